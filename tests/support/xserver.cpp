@@ -1,0 +1,74 @@
+#include "xserver.h"
+
+#include <QFile>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QTest>
+
+bool xdotool(const QString& display, const QStringList& args, QString* out)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral("xdotool"), args);
+    if (!p.waitForFinished(20000))
+        return false;
+    if (out)
+        *out = QString::fromUtf8(p.readAllStandardOutput()).trimmed().section(QLatin1Char('\n'), 0, 0);
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+Xvfb::Xvfb(const QString& geometry, int firstDisplay)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        return;
+    for (int n = firstDisplay; n < firstDisplay + 30 && display.isEmpty(); ++n) {
+        if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)) || QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
+            continue;
+        // Its messages are thrown away: a pipe nobody reads would fill and stall the server.
+        server.setStandardOutputFile(QProcess::nullDevice());
+        server.setStandardErrorFile(QProcess::nullDevice());
+        server.start(QStringLiteral("Xvfb"), {QStringLiteral(":%1").arg(n), QStringLiteral("-screen"), QStringLiteral("0"), geometry,
+                                              QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        if (!server.waitForStarted(5000))
+            return;
+        // Ready once a client can talk to it; a server that cannot take the display ends.
+        const QString candidate = QStringLiteral(":%1").arg(n);
+        if (QTest::qWaitFor([&] { return server.state() != QProcess::Running ||
+                                         xdotool(candidate, {QStringLiteral("getdisplaygeometry")}); }, 5000) &&
+            server.state() == QProcess::Running)
+            display = candidate;
+        else if (server.state() != QProcess::NotRunning) {
+            server.kill();
+            server.waitForFinished(2000);
+        }
+    }
+}
+
+Xvfb::~Xvfb()
+{
+    if (server.state() != QProcess::NotRunning) {
+        server.terminate();
+        server.waitForFinished(5000);
+    }
+}
+
+QString Xvfb::waitForWindow(const QString& name, int ms) const
+{
+    QString id;
+    if (!QTest::qWaitFor([&] {
+            return xdotool(display, {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), name}, &id) &&
+                   !id.isEmpty();
+        }, ms))
+        id.clear();
+    return id;
+}
+
+bool Xvfb::grab(const QString& pngFile) const
+{
+    QProcess p;
+    p.start(QStringLiteral("import"), {QStringLiteral("-display"), display, QStringLiteral("-window"), QStringLiteral("root"), pngFile});
+    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
