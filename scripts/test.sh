@@ -4,7 +4,24 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh
-(cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600 -j2)
+suites() { (cd build && QT_QPA_PLATFORM=offscreen "$@" ctest --output-on-failure --timeout 600 -j2); }
+suites
+# The same suites on other days: the machine's clock moved by libfaketime to moments that cross
+# midnight during the run, once at the turn of a year and once on a leap day. Every process the suites
+# start shares the one moved clock (FAKETIME_DONT_RESET); timers and time-outs keep the real monotonic
+# clock.
+on_another_day() { # "yyyy-mm-dd HH:MM:SS"
+  local moved
+  moved=$(FAKETIME_DONT_RESET=1 faketime -m --exclude-monotonic "$1" date +%F)
+  if [ "$moved" != "${1%% *}" ]; then
+    echo "libfaketime did not move the clock to $1 (the date said $moved)" >&2
+    return 1
+  fi
+  echo "== the suites again, the clock starting at $1"
+  FAKETIME_DONT_RESET=1 suites faketime -m --exclude-monotonic "$1"
+}
+on_another_day "2031-12-31 23:59:30"
+on_another_day "2032-02-29 23:59:30"
 # The Windows build and its tests under Wine, where the toolchain is at hand.
 if [ -f "${VEK_SHARED:-../shared}/toolchains/qt6.4.2-mingw-w64.tar.xz" ]; then
   scripts/windows.sh

@@ -5,6 +5,7 @@
 #include "platform/messagebox.h"
 #include "platform/system.h"
 #include "shell/U_datamodule.h"
+#include "shell/clock.h"
 #include "shell/forms.h"
 #include "shell/vekapplication.h"
 #include "ui_U_jxbxq.h"
@@ -213,7 +214,7 @@ bool Tjxbxq::requestAcceptance()
     }
 
     const rryxx& user = forms::DataModule1->cur_user;
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = clock::now();
     qry_tmp.close();
     qry_tmp.clear();
     qry_tmp.add(QStringLiteral("insert into tbl_main(bh,xt,lx,zt,sdwcsj,nr,fsr,fsrgh,jsr,jsrgh,fsrq,jsrq,sftx) values("));

@@ -5,6 +5,7 @@
 #include "platform/messagebox.h"
 #include "platform/system.h"
 #include "shell/U_datamodule.h"
+#include "shell/clock.h"
 #include "shell/forms.h"
 #include "shell/vekapplication.h"
 
@@ -256,7 +257,7 @@ void Tfstz::loadTree(QTreeWidget* tree, const QStringList& lines)
 
 void Tfstz::LoadRecipientTree()
 {
-    DateTimePicker1->setDate(QDate::currentDate());
+    DateTimePicker1->setDate(clock::today());
     qry_tmp.close();
     qry_tmp.clear();
     qry_tmp.add(QStringLiteral("select code, name,vekyhm,zxip from tbl_dzb "));
@@ -339,10 +340,10 @@ void Tfstz::Button3Click()
         edt_zt->setFocus();
         return;
     }
-    const QDateTime clock = QDateTime::currentDateTime();
+    const QDateTime now = clock::now();
     m_subject = subject;
-    m_now = clock.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    m_today = clock.toString(QStringLiteral("yyyy-MM-dd"));
+    m_now = now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    m_today = now.toString(QStringLiteral("yyyy-MM-dd"));
     m_jsrq = DateTimePicker1->date().toString(QStringLiteral("yyyy-MM-dd"));
     m_recipients.clear();
     try {

@@ -6,6 +6,7 @@
 #include "platform/system.h"
 #include "shell/vekapplication.h"
 #include "shell/U_datamodule.h"
+#include "shell/clock.h"
 #include "shell/U_main.h"
 #include "shell/forms.h"
 
@@ -345,7 +346,7 @@ void Ttzll::RzButton1Click()
         return;
     }
     const QString reply = RzEdit1->text();
-    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    const QString today = clock::today().toString(QStringLiteral("yyyy-MM-dd"));
     const QString fsr = Query1.asString(QStringLiteral("fsr"));
     const QString fsrgh = Query1.asString(QStringLiteral("fsrgh"));
     const QStringList values = {guid, QStringLiteral("消息"), QStringLiteral("通知"), reply, QString(), reply,

@@ -3,6 +3,7 @@
 #include "ui_U_main.h"
 
 #include "U_datamodule.h"
+#include "clock.h"
 #include "db/sqltext.h"
 #include "db/vekerror.h"
 #include "forms.h"
@@ -233,7 +234,7 @@ void Tmain::FormShow()
 
 void Tmain::Timer2Timer()
 {
-    StatusBarPanel1->setText(QStringLiteral("当前日期：") + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) +
+    StatusBarPanel1->setText(QStringLiteral("当前日期：") + clock::today().toString(QStringLiteral("yyyy-MM-dd")) +
                              QStringLiteral("    "));
 }
 

@@ -91,12 +91,12 @@ private Q_SLOTS:
     void dateTimeAndBytes()
     {
         TestWorld w;
-        ServerClock clock(QDateTime(QDate(2026, 12, 10), QTime(8, 15, 30, 250)));
+        ServerClock clock(QDateTime(QDate(2029, 2, 28), QTime(8, 15, 30, 250)));
         Connection c(QStringLiteral("ADOConnection1"), Dialect::SqlServer, QStringLiteral("sqlite:") + w.dbFile(QStringLiteral("vek")));
         Query q(&c);
         q.add(QStringLiteral("select  getdate() aa"));
         q.open();
-        QCOMPARE(q.asDateTime(QStringLiteral("aa")), QDateTime(QDate(2026, 12, 10), QTime(8, 15, 30, 250)));
+        QCOMPARE(q.asDateTime(QStringLiteral("aa")), QDateTime(QDate(2029, 2, 28), QTime(8, 15, 30, 250)));
 
         QByteArray bytes;
         for (int i = 0; i < 256; ++i)

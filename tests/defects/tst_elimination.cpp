@@ -21,6 +21,8 @@ using namespace vek;
 namespace {
 
 const QDateTime kNow(QDate(2026, 3, 18), QTime(9, 31, 0));
+// The workstation's clock is a few minutes behind the server's, on the day before.
+const QDateTime kWorkstationNow(QDate(2026, 3, 17), QTime(23, 58, 7));
 const QString kGuid = QStringLiteral("{3F2504E0-4F89-11D3-9A0C-0305E82C3301}");
 const QString kFlawState = QStringLiteral(
     "select f_state,f_handle_man,f_handle_detail,f_handle_time,f_handle_result,f_handle_team from t_equip_flaw where f_code=");
@@ -35,6 +37,7 @@ struct Form {
     TestWorld w;
     MessageRecorder boxes;
     ServerClock clock{kNow};
+    WorkstationClock workstation{kWorkstationNow};
     QUdpSocket inbox; // the recipient's workstation
     std::unique_ptr<TDataModule1> dm;
 
@@ -220,9 +223,7 @@ private Q_SLOTS:
         auto f = t.open(code);
         const QString note = QStringLiteral("更换轴承'已试转' 100% \"好\"");
         StatementTrace trace;
-        const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
         eliminate(*f, QStringLiteral("07'1"), note);
-        const QDateTime after = QDateTime::currentDateTime().addSecs(1);
 
         QCOMPARE(t.boxes.texts(), QStringList{QStringLiteral("消缺成功！")});
         QCOMPARE(t.flaw(code), (QStringList{"70", "李'四", note, kNow.toString("yyyy-MM-dd HH:mm:ss"), "1", "检修一班"}));
@@ -240,11 +241,9 @@ private Q_SLOTS:
         } else {
             QCOMPARE(rows, (QList<QStringList>{QStringList{kGuid, "消息", "请验收", notice[0], notice[1], "张'三",
                                                            "7%'01", notice[2], notice[3], notice[4], "否"}}));
-            // Sent at the workstation's time: "yyyy-mm-dd HH:NN:SS" and the day.
-            const QStringList when = t.w.rows("vek", "select sdwcsj,fsrq from tbl_main").value(0);
-            const QDateTime sent = QDateTime::fromString(when.value(0), "yyyy-MM-dd HH:mm:ss");
-            QVERIFY2(sent >= before && sent <= after, qPrintable(when.value(0)));
-            QCOMPARE(when.value(1), sent.toString("yyyy-MM-dd"));
+            // Sent at the workstation's time (not the server's): "yyyy-mm-dd HH:NN:SS" and the day.
+            QCOMPARE(t.w.rows("vek", "select sdwcsj,fsrq from tbl_main"),
+                     (QList<QStringList>{{"2026-03-17 23:58:07", "2026-03-17"}}));
         }
         const QList<QByteArray> datagrams = t.received();
         QCOMPARE(datagrams, popup ? QList<QByteArray>{notices::toGbk(QStringLiteral("show|消息|缺陷验收|给水泵'B'"))}

@@ -229,6 +229,7 @@ private Q_SLOTS:
 
     void replySwapsTheParties()
     {
+        const WorkstationClock clock(QDateTime(QDate(2030, 12, 31), QTime(23, 59, 59)));
         Browser b;
         b.query(0, 2); // 四, 三, 一
         b.page->RzDBGrid1->setCurrentCell(2, 0); // 一 from 李四, who is online
@@ -240,6 +241,9 @@ private Q_SLOTS:
         QCOMPARE(b.w.rows(QStringLiteral("vek"),
                           QStringLiteral("select xt,lx,zt,sdwcsj,nr,fsr,fsrgh,jsr,jsrgh,sftx,sfcy from tbl_main where jsrgh='10232' and zt<>'五'")),
                  (QList<QStringList>{{"消息", "通知", "收到，it's 100%", "", "收到，it's 100%", "张三", "10231", "李四", "10232", "是", "否"}}));
+        // Both dates are the workstation's day.
+        QCOMPARE(b.w.rows(QStringLiteral("vek"), QStringLiteral("select fsrq,jsrq from tbl_main where jsrgh='10232' and zt<>'五'")),
+                 (QList<QStringList>{{clock.day(), clock.day()}}));
         QCOMPARE(b.received(1), QList<QByteArray>{notices::showDatagram("通知", "消息", QStringLiteral("收到，it's 100%"))});
         QVERIFY(!b.page->Panel5->isVisible());
         QCOMPARE(b.page->RzEdit1->text(), QStringLiteral("收到，it's 100%"));

@@ -32,6 +32,7 @@ namespace {
 struct Page {
     TestWorld w;
     MessageRecorder boxes;
+    WorkstationClock clock{QDateTime(QDate(2030, 12, 31), QTime(23, 59, 59))};
     QUdpSocket inbox;
     std::unique_ptr<TDataModule1> dm;
     std::unique_ptr<Tfstz> page;
@@ -145,7 +146,7 @@ private Q_SLOTS:
         QCOMPARE(p.node(QStringLiteral("检修部"))->parent(), run->parent());
         QCOMPARE(p.node(QStringLiteral("王五 在线"))->parent()->text(0), QStringLiteral("电气班"));
         QVERIFY(!run->isExpanded());
-        QCOMPARE(p.page->DateTimePicker1->date(), QDate::currentDate());
+        QCOMPARE(p.page->DateTimePicker1->date(), p.clock.now().date());
     }
 
     void missingParentStopsTheLoad()
@@ -174,9 +175,10 @@ private Q_SLOTS:
         QCOMPARE(p.page->ListBox2->item(1)->text(), QStringLiteral("运行部#@2001"));
         // A reload resets the date and keeps the chosen list.
         p.page->DateTimePicker1->setDate(QDate(2027, 1, 5));
+        p.clock.set(p.clock.now().addSecs(1)); // a reload after midnight takes the new day
         p.page->RzButton1Click();
         QCOMPARE(p.page->ListBox2->count(), 2);
-        QCOMPARE(p.page->DateTimePicker1->date(), QDate::currentDate());
+        QCOMPARE(p.page->DateTimePicker1->date(), p.clock.now().date());
     }
 
     void sendToPersonAndDepartment()
@@ -197,6 +199,9 @@ private Q_SLOTS:
                                {"张三", "10231", subject, subject, "赵六", "10001", "消息", "通知", "否", "否", d},
                                {"李四", "10232", subject, subject, "赵六", "10001", "消息", "通知", "是", "否", d},
                                {"王五", "10301", subject, subject, "赵六", "10001", "消息", "通知", "否", "否", d}}));
+        // Sent at the workstation's time, as it stood when 发 送 was pressed.
+        QCOMPARE(p.w.rows(QStringLiteral("vek"), QStringLiteral("select distinct sdwcsj,fsrq from tbl_main")),
+                 (QList<QStringList>{{p.clock.stamp(), p.clock.day()}}));
         // One batch between begin tran and commit tran.
         const QString batch = trace.texts(QStringLiteral("ADOConnection1")).last();
         QVERIFY(batch.startsWith(QStringLiteral("begin tran\r\ninsert into tbl_main(bh,xt,lx,zt,sdwcsj,nr,fsr,fsrgh,jsr,jsrgh,fsrq,jsrq,sftx) values(\r\n'{")));

@@ -24,6 +24,24 @@
 
 namespace {
 
+// The plant's day: every workstation's clock and the database server's are set to it, so the day
+// reads the same whatever the date the suite runs on.
+const QDate kPlantDay(2027, 1, 14);
+QString day()
+{
+    return kPlantDay.toString(QStringLiteral("yyyy-MM-dd"));
+}
+// A moment of the plant's day, as the "clock" command takes it.
+QString at(const QString& time)
+{
+    return day() + QLatin1Char('T') + time;
+}
+// A moment of the plant's day as the databases store it.
+QString stamp(const QString& time)
+{
+    return day() + QLatin1Char(' ') + time;
+}
+
 QString shotsDir()
 {
     const QString named = qEnvironmentVariable("VEK_PLANT_SHOTS");
@@ -160,7 +178,7 @@ class TstPlant : public QObject {
     void setClocks(const QString& time)
     {
         for (Workstation& s : ws)
-            COMMAND(s, QStringLiteral("clock"), QStringLiteral("2026-12-10T") + time);
+            COMMAND(s, QStringLiteral("clock"), at(time));
     }
 
     void grabAll(const QString& moment)
@@ -338,7 +356,7 @@ private Q_SLOTS:
         const QStringList users{QStringLiteral("10301"), QStringLiteral("KPTA2"), QStringLiteral("10402")};
         const QStringList passwords{QStringLiteral("1234"), QStringLiteral("8888"), QStringLiteral("1234")};
         for (Workstation& s : ws) {
-            COMMAND(s, QStringLiteral("clock"), QStringLiteral("2026-12-10T08:00:00"));
+            COMMAND(s, QStringLiteral("clock"), at(QStringLiteral("08:00:00")));
             COMMAND(s, QStringLiteral("login"), users[s.number - 1], passwords[s.number - 1]);
         }
         for (Workstation& s : ws) {
@@ -355,11 +373,11 @@ private Q_SLOTS:
     void morningAttendance()
     {
         Workstation& s = station(3);
-        COMMAND(s, QStringLiteral("clock"), QStringLiteral("2026-12-10T08:05:00"));
+        COMMAND(s, QStringLiteral("clock"), at(QStringLiteral("08:05:00")));
         COMMAND(s, QStringLiteral("nav"), QStringLiteral("上午签到"));
         QCOMPARE(w->rows(QStringLiteral("ServiceCenter"),
                          QStringLiteral("select username,operationtime,attendancetype,usercode from Attendance")),
-                 (QList<QStringList>{{QStringLiteral("陈晓燕"), QStringLiteral("2026-12-10 08:05:00.000"), QStringLiteral("出勤"),
+                 (QList<QStringList>{{QStringLiteral("陈晓燕"), stamp(QStringLiteral("08:05:00.000")), QStringLiteral("出勤"),
                                       QStringLiteral("10402")}}));
         QCOMPARE(s.boxes, QStringList{QStringLiteral("提示: 您今天上午签到成功！")});
     }
@@ -386,7 +404,7 @@ private Q_SLOTS:
                                       QStringLiteral("否")}}));
         grabAll(QStringLiteral("2-notice-popped-up"));
 
-        COMMAND(c, QStringLiteral("clock"), QStringLiteral("2026-12-10T09:02:00"));
+        COMMAND(c, QStringLiteral("clock"), at(QStringLiteral("09:02:00")));
         COMMAND(c, QStringLiteral("nav"), QStringLiteral("通知浏览"));
         // Unread and read notices alike, so that the row stays in the listing once it is read.
         QStringList rows = c.command({QStringLiteral("query"), QStringLiteral("0"), QStringLiteral("0")});
@@ -429,7 +447,7 @@ private Q_SLOTS:
     void itDefectReport()
     {
         Workstation& a = station(1);
-        COMMAND(a, QStringLiteral("clock"), QStringLiteral("2026-12-10T10:30:00"));
+        COMMAND(a, QStringLiteral("clock"), at(QStringLiteral("10:30:00")));
         COMMAND(a, QStringLiteral("nav"), QStringLiteral("MIS 缺陷"));
         const QStringList reply = a.command({QStringLiteral("report"), QStringLiteral("10301"), QStringLiteral("6021"),
                                              QStringLiteral("检修楼302"), QStringLiteral("打印机卡纸，无法打印工作票"),
@@ -438,10 +456,10 @@ private Q_SLOTS:
         QVERIFY2(a.boxes.endsWith(QStringLiteral("提示: 报缺成功！")), qPrintable(a.boxes.join(QLatin1Char(';'))));
         QCOMPARE(w->rows(QStringLiteral("ServiceCenter"),
                          QStringLiteral("select userid,username,tel,address,computertype,faultdescription,reportdate from reportbugs "
-                                        "where reportdate like '2026-12-10%'")),
+                                        "where reportdate like '") + day() + QStringLiteral("%'")),
                  (QList<QStringList>{{QStringLiteral("10301"), QStringLiteral("孙建军"), QStringLiteral("6021"), QStringLiteral("检修楼302"),
                                       QStringLiteral("联想 M720"), QStringLiteral("打印机卡纸，无法打印工作票"),
-                                      QStringLiteral("2026-12-10 10:30:00.000")}}));
+                                      stamp(QStringLiteral("10:30:00.000"))}}));
         grabAll(QStringLiteral("4-defect-reported"));
     }
 
@@ -466,24 +484,24 @@ private Q_SLOTS:
                          QStringLiteral("select f_state,f_handle_man,f_handle_detail,f_handle_time,f_handle_result,f_handle_team "
                                         "from t_equip_flaw where f_code='F2026111800031'")),
                  (QList<QStringList>{{QStringLiteral("70"), QStringLiteral("马超"), QStringLiteral("更换润滑油泵电机轴承，试转正常"),
-                                      QStringLiteral("2026-12-10 11:00:00"), QStringLiteral("1"), QStringLiteral("电气班")}}));
+                                      stamp(QStringLiteral("11:00:00")), QStringLiteral("1"), QStringLiteral("电气班")}}));
         QVERIFY2(a.boxes.endsWith(QStringLiteral("提示: 消缺成功！")), qPrintable(a.boxes.join(QLatin1Char(';'))));
-        QCOMPARE(w->rows(QStringLiteral("vek"), QStringLiteral("select lx,zt,fsrgh,jsr,jsrgh from tbl_main where lx='请验收' and fsrq='2026-12-10'")),
+        QCOMPARE(w->rows(QStringLiteral("vek"), QStringLiteral("select lx,zt,fsrgh,jsr,jsrgh,sdwcsj from tbl_main where lx='请验收' and fsrq='") + day() + QStringLiteral("'")),
                  (QList<QStringList>{{QStringLiteral("请验收"), QStringLiteral("缺陷代码：QX-2026-031"), QStringLiteral("10301"),
-                                      QStringLiteral("#2机组甲值"), QStringLiteral("KPTA2")}}));
+                                      QStringLiteral("#2机组甲值"), QStringLiteral("KPTA2"), stamp(QStringLiteral("11:00:00"))}}));
     }
 
     // 11:30: 孙建军 changes his MIS password; the personnel directory has the new one.
     void passwordChange()
     {
         Workstation& a = station(1);
-        COMMAND(a, QStringLiteral("clock"), QStringLiteral("2026-12-10T11:30:00"));
+        COMMAND(a, QStringLiteral("clock"), at(QStringLiteral("11:30:00")));
         COMMAND(a, QStringLiteral("nav"), QStringLiteral("MIS口令更改"));
         const qsizetype boxes = a.boxes.size();
         COMMAND(a, QStringLiteral("password"), QStringLiteral("1234"), QStringLiteral("Dq#2026x"));
         QCOMPARE(a.boxes.mid(boxes), QStringList{QStringLiteral("提示: 更改口令成功，请牢记新口令！")});
         QCOMPARE(w->value(QStringLiteral("hr"), QStringLiteral("select password from table_zd where rycode='10301'")), QStringLiteral("Dq#2026x"));
-        QVERIFY(vek(QStringLiteral("select zhxgklsj from tbl_dzb where vekyhm='10301'")).startsWith(QStringLiteral("2026-12-10 11:30:00")));
+        QVERIFY(vek(QStringLiteral("select zhxgklsj from tbl_dzb where vekyhm='10301'")).startsWith(stamp(QStringLiteral("11:30:00"))));
     }
 
     // 13:00: a new version is announced; the third workstation's periodic check prompts, the updater
@@ -497,7 +515,7 @@ private Q_SLOTS:
         w->sql(QStringLiteral("vek"), QStringLiteral("update tbl_sys set kl='2.1.2.8' where yhm='softvercheck';delete from tbl_soft"));
         w->storeSoftware(QStringLiteral("发现新版本 2.1.2.8"), QStringLiteral("修正若干问题"), newClient);
 
-        COMMAND(c, QStringLiteral("clock"), QStringLiteral("2026-12-10T13:00:00"));
+        COMMAND(c, QStringLiteral("clock"), at(QStringLiteral("13:00:00")));
         const QStringList prompt = c.command({QStringLiteral("vercheck")});
         QCOMPARE(prompt, (QStringList{QStringLiteral("ok"), QStringLiteral("open")}));
         grabAll(QStringLiteral("6-upgrade-prompt"));

@@ -4,7 +4,7 @@
 // the user sees: every pop-up and message box as it appears.
 //
 // Input, one command per line, fields separated by tabs:
-//   clock <yyyy-MM-ddTHH:mm:ss>      the database server's clock as this workstation sees it
+//   clock <yyyy-MM-ddTHH:mm:ss>      this workstation's clock and the database server's as it sees them
 //   login <user> <password>          types into the login dialog, Enter after each
 //   nav <item>                       clicks a navigation item (it must be visible)
 //   choose <name>                    send page: selects the address-book entry and clicks ">>"
@@ -30,6 +30,7 @@
 #include "U_sjts.h"
 #include "accounts/U_dl.h"
 #include "accounts/U_zc.h"
+#include "clock.h"
 #include "db/sqlitecompat.h"
 #include "defects/U_bq.h"
 #include "defects/U_bq_mis.h"
@@ -227,6 +228,7 @@ private:
             if (!now.isValid())
                 return fail(QStringLiteral("bad time"));
             db::sqlitecompat::setServerClock([now] { return now; });
+            clock::setWorkstationClock([now] { return now; });
             return finish({QStringLiteral("ok")});
         }
         if (cmd == QLatin1String("login")) {

@@ -212,7 +212,7 @@ void act(Client& c, const QString& action)
         type(c.staff->edt_zy, QStringLiteral("锅炉"));
         c.click(c.staff->btn_bc);
     } else if (action == QLatin1String("attendance")) {
-        ServerClock clock(QDateTime(QDate::currentDate(), QTime(9, 0)));
+        ServerClock clock(QDateTime(QDate(2029, 2, 28), QTime(9, 0)));
         c.click(c.m->RzGroup3->item(0));
     } else if (action == QLatin1String("defect")) {
         auto* page = qobject_cast<TBQ_MIS*>(c.m->BQ_MIS.data());

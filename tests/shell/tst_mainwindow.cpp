@@ -75,6 +75,7 @@ class TstMainWindow : public QObject {
 private Q_SLOTS:
     void showListsUnreadNotices()
     {
+        WorkstationClock clock(QDateTime(QDate(2029, 2, 28), QTime(23, 59, 50)));
         World d;
         StatementTrace trace;
         d.m->show();
@@ -85,7 +86,12 @@ private Q_SLOTS:
         QCOMPARE(d.m->pt_title->text(), QStringLiteral("通知浏览"));
         QCOMPARE(d.m->StatusBarPanel0->text(), QStringLiteral("用户：张三"));
         QCOMPARE(d.m->StatusBarPanel1->text(),
-                 QStringLiteral("当前日期：") + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("    "));
+                 QStringLiteral("当前日期：") + clock.day() + QStringLiteral("    "));
+        // The status bar's ten-second tick follows the workstation clock across midnight.
+        clock.set(clock.now().addSecs(20));
+        QVERIFY(d.m->Timer2->isActive() && d.m->Timer2->interval() == 10000);
+        d.m->Timer2Timer();
+        QCOMPARE(d.m->StatusBarPanel1->text(), QStringLiteral("当前日期：2029-03-01    "));
         QCOMPARE(d.m->windowTitle(), QStringLiteral("Vekora客户端"));
         QCOMPARE(d.m->size(), QSize(875, 566));
         QVERIFY2((d.m->geometry().center() - QGuiApplication::primaryScreen()->availableGeometry().center()).manhattanLength() <= 4,
@@ -245,7 +251,7 @@ private Q_SLOTS:
     void attendanceItems()
     {
         World d(QStringLiteral("10402"), QStringLiteral("40830201"));
-        ServerClock clock(QDateTime(QDate(2026, 12, 10), QTime(8, 30)));
+        ServerClock clock(QDateTime(QDate(2029, 2, 28), QTime(8, 30)));
         d.m->show();
         d.m->RzGroup3->item(0)->click();
         d.m->RzGroup3->item(1)->click();

@@ -3,6 +3,7 @@
 #include "db/connection.h"
 #include "db/sqlitecompat.h"
 #include "db/vekerror.h"
+#include "clock.h"
 #include "platform/messagebox.h"
 #include "plantdb.h"
 
@@ -229,6 +230,26 @@ ServerClock::ServerClock(const QDateTime& now)
 ServerClock::~ServerClock()
 {
     vek::db::sqlitecompat::setServerClock({});
+}
+
+WorkstationClock::WorkstationClock(const QDateTime& at) : m_now(at)
+{
+    vek::clock::setWorkstationClock([this] { return m_now; });
+}
+
+WorkstationClock::~WorkstationClock()
+{
+    vek::clock::setWorkstationClock({});
+}
+
+QString WorkstationClock::day() const
+{
+    return m_now.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QString WorkstationClock::stamp() const
+{
+    return m_now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 void typeText(QWidget* widget, const QString& text)

@@ -84,6 +84,22 @@ public:
     ~ServerClock();
 };
 
+// Fixes the workstation's clock (what the client writes as its own date and time) for its lifetime.
+class WorkstationClock {
+public:
+    explicit WorkstationClock(const QDateTime& now);
+    ~WorkstationClock();
+    WorkstationClock(const WorkstationClock&) = delete;
+    WorkstationClock& operator=(const WorkstationClock&) = delete;
+    void set(const QDateTime& now) { m_now = now; } // moves the clock (it stands still otherwise)
+    QDateTime now() const { return m_now; }
+    QString day() const; // yyyy-MM-dd, as the client writes it
+    QString stamp() const; // yyyy-MM-dd HH:mm:ss, as the client writes it
+
+private:
+    QDateTime m_now;
+};
+
 class QWidget;
 // Types text key by key, as a user does (QTest::keyClicks cannot type Han characters), starting in
 // `widget`. "\n" is the Enter key; after it the typing goes on in the widget that has the focus.
