@@ -232,7 +232,7 @@ private Q_SLOTS:
     {
         World d;
         d.w.sql(QStringLiteral("vek"), QStringLiteral(
-            "insert into tbl_main(bh,xt,lx,zt,jsrgh,fsrq,sfcy,bz) values('{E}','设备管理缺陷','消缺通知','缺陷代码：X','10231','2026-12-09','否','F1')"));
+            "insert into tbl_main(bh,xt,lx,zt,jsrgh,fsrq,sfcy,bz) values('{E}','设备管理缺陷','消缺通知','缺陷代码：X','10231','2027-01-09','否','F1')"));
         d.m->show();
         d.m->tzll->setCurrentRecord(1);
         QStringList opened;
