@@ -12,6 +12,7 @@
 #include "vekapplication.h"
 
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -69,6 +70,8 @@ int main(int argc, char** argv)
     qint64 longest = 0;
     qint64 clickedAt = -1;
     qint64 endedAt = -1;
+    qint64 storedAt = -1; // the rows' transaction has ended: the progress line counts datagrams
+    QLabel* progress = page.findChild<QLabel*>(QStringLiteral("lbl_progress"));
     QString result;
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, [&] {
@@ -76,6 +79,8 @@ int main(int argc, char** argv)
         if (last >= 0 && clickedAt >= 0)
             longest = qMax(longest, now - last);
         last = now;
+        if (storedAt < 0 && clickedAt >= 0 && progress && progress->text().startsWith(QStringLiteral("正在发送通知")))
+            storedAt = now;
     });
     platform::setMessageBoxHandler([&](const QString& text, const QString&, int flags) {
         result = text;
@@ -95,7 +100,10 @@ int main(int argc, char** argv)
     const QString rows = w.value(QStringLiteral("vek"), QStringLiteral("select count(*) from tbl_main"));
     out << "send to a department of " << department << " people (" << rows << " rows, result \"" << result
         << "\"): longest event-loop stall " << QString::number(longest / 1e6, 'f', 1) << " ms; "
-        << QString::number((endedAt - clickedAt) / 1e6, 'f', 0) << " ms from the click to the result\n";
+        << QString::number((endedAt - clickedAt) / 1e6, 'f', 0) << " ms from the click to the result";
+    if (storedAt >= 0)
+        out << ", " << QString::number((storedAt - clickedAt) / 1e6, 'f', 0) << " ms of them storing the rows";
+    out << '\n';
     forms::DataModule1 = nullptr;
     return 0;
 }

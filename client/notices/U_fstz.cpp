@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSet>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -28,6 +29,11 @@
 namespace vek {
 
 namespace {
+
+// Where the nodes of the hidden tree and the entries of the chosen list carry their identities.
+constexpr int kNameRole = Qt::UserRole;
+constexpr int kLoginRole = Qt::UserRole + 1;
+constexpr int kCodeRole = Qt::UserRole + 2;
 
 QTreeWidgetItem* nodeAt(QTreeWidget* tree, int position)
 {
@@ -148,9 +154,6 @@ Tfstz::Tfstz(QWidget* parent)
     connect(ListBox1, &QListWidget::itemDoubleClicked, this, &Tfstz::Button2Click);
     DateTimePicker1->installEventFilter(this);
     edt_zt->installEventFilter(this);
-    m_pace.setSingleShot(true);
-    m_pace.setTimerType(Qt::PreciseTimer);
-    connect(&m_pace, &QTimer::timeout, this, &Tfstz::paceTimeout);
 }
 
 void Tfstz::showEvent(QShowEvent* event)
@@ -203,15 +206,9 @@ QString Tfstz::makeKey(const QString& name, const QString& login, const QString&
     return name + QLatin1Char('#') + login + QLatin1Char('@') + code;
 }
 
-Tfstz::Key Tfstz::splitKey(const QString& key)
+Tfstz::Key Tfstz::keyOf(const QTreeWidgetItem* node)
 {
-    const qsizetype hash = key.indexOf(QLatin1Char('#'));
-    const qsizetype at = key.indexOf(QLatin1Char('@'));
-    Key k;
-    k.name = hash < 0 ? key : key.left(hash);
-    k.login = (hash < 0 || at < 0 || at < hash) ? QString() : key.mid(hash + 1, at - hash - 1);
-    k.code = at < 0 ? QString() : key.mid(at + 1);
-    return k;
+    return {node->data(0, kNameRole).toString(), node->data(0, kLoginRole).toString(), node->data(0, kCodeRole).toString()};
 }
 
 int Tfstz::indentOf(const QString& code)
@@ -220,11 +217,13 @@ int Tfstz::indentOf(const QString& code)
     return n <= 1 ? 0 : int(n - 1);
 }
 
-void Tfstz::loadTree(QTreeWidget* tree, const QStringList& lines)
+QList<int> Tfstz::loadTree(QTreeWidget* tree, const QStringList& lines)
 {
     tree->clear();
+    QList<int> misplaced;
     QList<QPair<QTreeWidgetItem*, int>> path; // the open ancestors with their levels
-    for (const QString& line : lines) {
+    for (int index = 0; index < lines.size(); ++index) {
+        const QString& line = lines[index];
         int level = 0;
         while (level < line.size() && line.at(level) == QLatin1Char(' '))
             ++level;
@@ -234,6 +233,7 @@ void Tfstz::loadTree(QTreeWidget* tree, const QStringList& lines)
             path.append({node, level});
             continue;
         }
+        const auto open = path;
         while (!path.isEmpty() && path.last().second > level)
             path.removeLast();
         if (!path.isEmpty() && path.last().second == level) {
@@ -247,12 +247,16 @@ void Tfstz::loadTree(QTreeWidget* tree, const QStringList& lines)
         } else if (path.isEmpty()) {
             tree->addTopLevelItem(node);
         } else {
-            delete node;
-            throw VekError(QStringLiteral("通讯录有误：“%1”的上级部门不在通讯录中，无法列出。").arg(line.trimmed()));
+            // Its department is missing from the address book: it stays reachable under the node
+            // before it, and the rows after it at its level become its siblings there.
+            path = open;
+            path.last().first->addChild(node);
+            misplaced << index;
         }
         path.append({node, level});
     }
     tree->collapseAll();
+    return misplaced;
 }
 
 void Tfstz::LoadRecipientTree()
@@ -266,24 +270,47 @@ void Tfstz::LoadRecipientTree()
     qry_tmp.open();
     QStringList visible;
     QStringList hidden;
+    QList<Key> keys;
     for (qry_tmp.first(); !qry_tmp.eof(); qry_tmp.next()) {
         const QString code = qry_tmp.asString(QStringLiteral("code"));
         const QString indent(indentOf(code), QLatin1Char(' '));
-        QString shown = indent + qry_tmp.asString(QStringLiteral("name"));
+        const Key key{qry_tmp.asString(QStringLiteral("name")), qry_tmp.asString(QStringLiteral("vekyhm")), code};
+        QString shown = indent + key.name;
         if (!qry_tmp.asString(QStringLiteral("zxip")).isEmpty())
             shown += QStringLiteral(" 在线");
         visible << shown;
-        hidden << indent + makeKey(qry_tmp.asString(QStringLiteral("name")), qry_tmp.asString(QStringLiteral("vekyhm")), code);
+        hidden << indent + makeKey(key.name, key.login, key.code);
+        keys << key;
     }
     writeGbkLines(QStringLiteral("tmp"), visible);
     writeGbkLines(QStringLiteral("tmp2"), hidden);
-    loadTree(TreeView1, visible);
+    const QList<int> misplaced = loadTree(TreeView1, visible);
     loadTree(TreeView2, hidden);
+    // The nodes stand in the order of the rows: each carries its row's identities.
+    int i = 0;
+    for (QTreeWidgetItemIterator it(TreeView2); *it && i < keys.size(); ++it, ++i) {
+        (*it)->setData(0, kNameRole, keys[i].name);
+        (*it)->setData(0, kLoginRole, keys[i].login);
+        (*it)->setData(0, kCodeRole, keys[i].code);
+    }
+    // Each misplaced row is named once in the client's life, not at every load.
+    static QSet<QString> reported;
+    QStringList fresh;
+    for (int m : misplaced) {
+        const QString row = keys[m].code + QLatin1Char(' ') + keys[m].name;
+        if (!reported.contains(row)) {
+            reported.insert(row);
+            fresh << keys[m].name;
+        }
+    }
+    if (!fresh.isEmpty())
+        platform::tip(QStringLiteral("通讯录有误：“%1”的上级部门不在通讯录中，暂列在通讯录中的前一行之下。")
+                          .arg(fresh.join(QStringLiteral("”、“"))));
 }
 
 void Tfstz::Button1Click()
 {
-    if (m_sending)
+    if (isSending())
         return;
     QTreeWidgetItem* node = TreeView1->currentItem();
     if (!node || !node->isSelected())
@@ -292,12 +319,15 @@ void Tfstz::Button1Click()
     if (!mirror)
         return;
     ListBox1->addItem(node->text(0));
-    ListBox2->addItem(mirror->text(0));
+    auto* chosen = new QListWidgetItem(mirror->text(0));
+    for (int role : {kNameRole, kLoginRole, kCodeRole})
+        chosen->setData(role, mirror->data(0, role));
+    ListBox2->addItem(chosen);
 }
 
 void Tfstz::Button2Click()
 {
-    if (m_sending)
+    if (isSending())
         return;
     const int row = ListBox1->currentRow();
     if (row < 0 || !ListBox1->item(row)->isSelected())
@@ -306,46 +336,42 @@ void Tfstz::Button2Click()
     delete ListBox2->takeItem(row);
 }
 
-QStringList Tfstz::insertLines(const Recipient& r) const
-{
-    const rryxx& u = forms::DataModule1->cur_user;
-    const QStringList values = {r.guid,  QStringLiteral("消息"), QStringLiteral("通知"), m_subject, m_now,
-                                m_subject, u.cur_xm,             u.cur_yhm,             r.name,    r.login,
-                                m_today,   m_jsrq,
-                                r.zxip.isEmpty() ? QStringLiteral("是") : QStringLiteral("否")};
-    QStringList lines{QStringLiteral("insert into tbl_main(bh,xt,lx,zt,sdwcsj,nr,fsr,fsrgh,jsr,jsrgh,fsrq,jsrq,sftx) values(")};
-    for (int i = 0; i < values.size(); ++i)
-        lines << db::sqlLiteral(values[i]) + (i + 1 < values.size() ? QStringLiteral(",") : QStringLiteral(");"));
-    return lines;
-}
-
 void Tfstz::Button3Click()
 {
-    if (m_sending)
+    if (isSending())
         return;
     if (ListBox2->count() == 0) {
         platform::tip(QStringLiteral("没有目标发送人，请选择！"));
         return;
     }
-    if (forms::DataModule1->cur_user.cur_xm.isEmpty()) {
+    const rryxx& user = forms::DataModule1->cur_user;
+    if (user.cur_xm.isEmpty()) {
         platform::tip(QStringLiteral("不能以部门的权限发送通知！"));
         return;
     }
-    // A subject that the receivers could not read whole is refused before anything is stored.
+    // A subject with a character that GBK cannot carry is refused before anything is stored; a long
+    // one is stored whole, and the datagram carries what the receivers read of it.
     const QString subject = edt_zt->text();
-    const QString tooLong = notices::bodyFitMessage(
-        notices::fitShowBody(QStringLiteral("通知"), QStringLiteral("消息"), subject), QStringLiteral("主题"));
-    if (!tooLong.isEmpty()) {
-        platform::tip(tooLong);
+    const QString unsendable = notices::unencodableMessage(subject, QStringLiteral("主题"));
+    if (!unsendable.isEmpty()) {
+        platform::tip(unsendable);
         edt_zt->setFocus();
         return;
     }
     const QDateTime now = clock::now();
-    m_subject = subject;
-    m_now = now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    m_today = now.toString(QStringLiteral("yyyy-MM-dd"));
-    m_jsrq = DateTimePicker1->date().toString(QStringLiteral("yyyy-MM-dd"));
-    m_recipients.clear();
+    const QString sent = now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QString today = now.toString(QStringLiteral("yyyy-MM-dd"));
+    const QString jsrq = DateTimePicker1->date().toString(QStringLiteral("yyyy-MM-dd"));
+    QList<notices::NoticeSend::Row> rows;
+    auto addRow = [&](const QString& guid, const QString& name, const QString& login, const QString& zxip) {
+        const QStringList values = {guid,    QStringLiteral("消息"), QStringLiteral("通知"), subject, sent,
+                                    subject, user.cur_xm,           user.cur_yhm,           name,    login,
+                                    today,   jsrq,                  zxip.isEmpty() ? QStringLiteral("是") : QStringLiteral("否")};
+        QStringList lines{QStringLiteral("insert into tbl_main(bh,xt,lx,zt,sdwcsj,nr,fsr,fsrgh,jsr,jsrgh,fsrq,jsrq,sftx) values(")};
+        for (int i = 0; i < values.size(); ++i)
+            lines << db::sqlLiteral(values[i]) + (i + 1 < values.size() ? QStringLiteral(",") : QStringLiteral(");"));
+        rows.push_back({lines, zxip});
+    };
     try {
         auto lookUp = [this](const QString& code) {
             qry_tmp.close();
@@ -357,16 +383,16 @@ void Tfstz::Button3Click()
             qry_tmp.open();
         };
         for (int i = 0; i < ListBox2->count(); ++i) {
-            const Key key = splitKey(ListBox2->item(i)->text());
+            const QListWidgetItem* entry = ListBox2->item(i);
+            const Key key{entry->data(kNameRole).toString(), entry->data(kLoginRole).toString(), entry->data(kCodeRole).toString()};
             if (!key.login.isEmpty()) {
                 const QString guid = platform::newGuid();
                 if (guid.isEmpty()) {
                     platform::tip(QStringLiteral("创建GUID失败，请重试！"));
-                    m_recipients.clear();
                     return; // nothing stored, nothing sent
                 }
                 lookUp(key.code);
-                m_recipients.push_back({key.name, key.login, qry_tmp.asString(QStringLiteral("zxip")), guid});
+                addRow(guid, key.name, key.login, qry_tmp.asString(QStringLiteral("zxip")));
             } else {
                 lookUp(key.code);
                 for (qry_tmp.first(); !qry_tmp.eof(); qry_tmp.next()) {
@@ -375,126 +401,56 @@ void Tfstz::Button3Click()
                         platform::tip(QStringLiteral("创建GUID失败，请重试！"));
                         break; // the rest of this department is skipped
                     }
-                    m_recipients.push_back({qry_tmp.asString(QStringLiteral("name")), qry_tmp.asString(QStringLiteral("vekyhm")),
-                                            qry_tmp.asString(QStringLiteral("zxip")), guid});
+                    addRow(guid, qry_tmp.asString(QStringLiteral("name")), qry_tmp.asString(QStringLiteral("vekyhm")),
+                           qry_tmp.asString(QStringLiteral("zxip")));
                 }
             }
         }
     } catch (const VekError& e) {
         // A look-up failed before anything was stored or sent.
-        m_recipients.clear();
         showDefaultError(e.message());
         return;
     }
 
-    // From here on the send runs until its result is shown: the buttons wait for it. The rows go
-    // into one transaction, a slice of statements per turn of the event loop, so that the window
-    // keeps repainting; the datagrams follow once the transaction is committed.
-    m_sending = true;
+    // The send lives apart from the page: closing the page or hiding the window lets it run to its
+    // result, which is shown whatever became of the page.
+    auto* send = new notices::NoticeSend(forms::DataModule1->ADOConnection1, std::move(rows),
+                                         notices::showDatagram(QStringLiteral("通知"), QStringLiteral("消息"), subject),
+                                         forms::DataModule1->settings().port, QCoreApplication::instance());
+    connect(send, &notices::NoticeSend::ended, QCoreApplication::instance(), [send](bool ok, const QString& why) {
+        if (!ok)
+            qWarning("notice send failed: %s", qUtf8Printable(why));
+        platform::tip(ok ? QStringLiteral("发送成功！") : QStringLiteral("发送失败，请确认网络正常！"));
+        send->deleteLater();
+    });
+    connect(send, &notices::NoticeSend::progress, this, &Tfstz::showProgress);
+    connect(send, &notices::NoticeSend::ended, this, [this](bool ok) { sendFinished(ok); });
+    m_send = send;
     m_refocus = focusWidget();
     setButtonsEnabled(false);
-    m_stored = 0;
-    m_phase = Phase::Storing;
-    lbl_progress->setText(QStringLiteral("正在保存通知：0/%1").arg(m_recipients.size()));
+    lbl_progress->setText(QStringLiteral("正在保存通知：0/%1").arg(rows.size()));
     lbl_progress->setVisible(true);
-    storeNextSlice();
+    send->start();
 }
 
-// One slice of the rows' transaction: "begin tran" with the first, "commit tran" with the last.
-// Each slice is sent as one batch; the slices joined by CR LF are the whole send's batch.
-void Tfstz::storeNextSlice()
+void Tfstz::showProgress(notices::NoticeSend::Phase phase, int done, int total)
 {
-    if (m_phase != Phase::Storing)
-        return;
-    QStringList lines;
-    if (m_stored == 0)
-        lines << QStringLiteral("begin tran");
-    const int total = int(m_recipients.size());
-    int end = m_stored;
-    while (end < total && end - m_stored < kRowsPerSlice)
-        lines << insertLines(m_recipients[end++]);
-    if (end == total)
-        lines << QStringLiteral("commit tran");
-    Query1.close();
-    Query1.setLines(lines);
-    try {
-        Query1.execute();
-    } catch (const VekError&) {
-        endSend(false);
-        return;
-    }
-    m_stored = end;
-    if (m_stored < total) {
-        lbl_progress->setText(QStringLiteral("正在保存通知：%1/%2").arg(m_stored).arg(total));
-        m_pace.start(0);
-        return;
-    }
-    // Every row is stored: now the datagrams, to the addresses that are not blank.
-    m_outbox.clear();
-    for (const Recipient& r : std::as_const(m_recipients))
-        if (!r.zxip.trimmed().isEmpty())
-            m_outbox << r.zxip.trimmed();
-    m_recipients.clear();
-    m_payload = notices::showDatagram(QStringLiteral("通知"), QStringLiteral("消息"), m_subject);
-    m_total = int(m_outbox.size());
-    m_sent = 0;
-    m_phase = Phase::Sending;
-    if (m_outbox.isEmpty()) {
-        endSend(true);
-        return;
-    }
-    lbl_progress->setText(QStringLiteral("正在发送通知：0/%1").arg(m_total));
-    sendNextDatagram();
-}
-
-// One datagram, then the pause before the next one (or before the result) runs on the event loop.
-void Tfstz::sendNextDatagram()
-{
-    if (m_phase != Phase::Sending)
-        return;
-    if (m_outbox.isEmpty()) {
-        endSend(true);
-        return;
-    }
-    try {
-        IdUDPClient.send(m_outbox.takeFirst(), forms::DataModule1->settings().port, m_payload);
-    } catch (const VekError&) {
-        endSend(false);
-        return;
-    }
-    ++m_sent;
     // The line is redrawn a few times a second, not for every datagram.
-    if (m_sent == 1 || m_sent == m_total || !m_progressShown.isValid() || m_progressShown.elapsed() >= 100) {
-        lbl_progress->setText(QStringLiteral("正在发送通知：%1/%2").arg(m_sent).arg(m_total));
-        m_progressShown.start();
-    }
-    m_pace.start(kPauseMs);
+    if (done != 1 && done != total && m_progressShown.isValid() && m_progressShown.elapsed() < 100)
+        return;
+    lbl_progress->setText((phase == notices::NoticeSend::Phase::Storing ? QStringLiteral("正在保存通知：%1/%2")
+                                                                         : QStringLiteral("正在发送通知：%1/%2"))
+                              .arg(done)
+                              .arg(total));
+    m_progressShown.start();
 }
 
-void Tfstz::paceTimeout()
+// Runs after the result has been shown.
+void Tfstz::sendFinished(bool ok)
 {
-    if (m_phase == Phase::Storing)
-        storeNextSlice();
-    else
-        sendNextDatagram();
-}
-
-void Tfstz::endSend(bool ok)
-{
-    m_pace.stop();
-    m_phase = Phase::Idle;
-    m_outbox.clear();
-    m_recipients.clear();
-    if (!ok) {
-        try {
-            forms::DataModule1->ADOConnection1.rollback();
-        } catch (const VekError&) {
-        }
-    }
+    m_send = nullptr;
     lbl_progress->setVisible(false);
     m_progressShown.invalidate();
-    platform::tip(ok ? QStringLiteral("发送成功！") : QStringLiteral("发送失败，请确认网络正常！"));
-    m_sending = false;
     setButtonsEnabled(true);
     if (m_refocus && m_refocus->isEnabled() && m_refocus->isVisible())
         m_refocus->setFocus();
@@ -502,16 +458,7 @@ void Tfstz::endSend(bool ok)
     Q_EMIT sendEnded(ok);
 }
 
-Tfstz::~Tfstz()
-{
-    // A page that goes while its rows are half stored leaves none of them behind.
-    if (m_phase == Phase::Storing && m_stored > 0 && forms::DataModule1) {
-        try {
-            forms::DataModule1->ADOConnection1.rollback();
-        } catch (const VekError&) {
-        }
-    }
-}
+Tfstz::~Tfstz() = default;
 
 void Tfstz::setButtonsEnabled(bool enabled)
 {

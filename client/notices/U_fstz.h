@@ -1,13 +1,13 @@
 #pragma once
 
 #include "datagram.h"
+#include "noticesend.h"
 #include "db/query.h"
 
 #include <QElapsedTimer>
 #include <QList>
 #include <QPointer>
 #include <QStringList>
-#include <QTimer>
 #include <QWidget>
 
 class QDateEdit;
@@ -21,17 +21,15 @@ class QTreeWidgetItem;
 namespace vek {
 
 // The send page: the address book as a tree of departments and people, the chosen recipients, a
-// subject and a completion date. "发 送" stores one notice row per person in one batch, then pops the
-// notice up on every recipient who is online. A send never freezes the window: the rows go into their
-// one transaction a slice per turn of the event loop, then the datagrams go out one by one, paced by a
-// timer; meanwhile the page's buttons are disabled and a line under them shows the progress.
+// subject and a completion date. "发 送" looks the recipients up, then hands the rows and the
+// datagrams to a notices::NoticeSend, which stores them over a connection of its own and pops the
+// notice up on every recipient who is online. Meanwhile the page's buttons are disabled and a line
+// under them shows the progress. The send goes on to its result when the page is closed.
 class Tfstz : public QWidget {
     Q_OBJECT
 public:
-    // The pause after each datagram, so that a burst does not overrun the receivers.
-    static constexpr int kPauseMs = 3;
-    // Notice rows stored per turn of the event loop, all in the one transaction of the send.
-    static constexpr int kRowsPerSlice = 25;
+    static constexpr int kPauseMs = notices::NoticeSend::kPauseMs;
+    static constexpr int kRowsPerSlice = notices::NoticeSend::kRowsPerSlice;
 
     explicit Tfstz(QWidget* parent = nullptr);
     ~Tfstz() override;
@@ -56,12 +54,15 @@ public:
         QString login; // empty for a department
         QString code;
     };
+    // The text of a recipient key, as the hidden tree and "tmp2" show it. The identities travel
+    // beside it (keyOf), never taken back out of the text: names may hold "#" and "@".
     static QString makeKey(const QString& name, const QString& login, const QString& code);
-    static Key splitKey(const QString& key);
+    static Key keyOf(const QTreeWidgetItem* node);
     // Indentation of a row's lines: code length ÷ 2 rounded half to even, less one.
     static int indentOf(const QString& code);
-    // Loads indented lines into a tree; throws VekError naming the line that has no parent.
-    static void loadTree(QTreeWidget* tree, const QStringList& lines);
+    // Loads indented lines into a tree. A line more than one level below the line before it (its
+    // department is missing) is put under the node before it; the positions of such lines are returned.
+    static QList<int> loadTree(QTreeWidget* tree, const QStringList& lines);
 
     void LoadRecipientTree();
     void RzButton1Click();
@@ -70,7 +71,7 @@ public:
     void Button3Click();
 
     // True from the start of the storing until the result has been shown.
-    bool isSending() const { return m_sending; }
+    bool isSending() const { return m_send != nullptr; }
 
 Q_SIGNALS:
     // The send has ended: after "发送成功！" or the failure message (not after a refusal before storing).
@@ -82,35 +83,12 @@ protected:
 
 private:
     void FormShow();
-    struct Recipient {
-        QString name;
-        QString login;
-        QString zxip;
-        QString guid;
-    };
-    QStringList insertLines(const Recipient& r) const;
-    void storeNextSlice();
-    void sendNextDatagram();
-    void paceTimeout();
-    void endSend(bool ok);
+    void showProgress(notices::NoticeSend::Phase phase, int done, int total);
+    void sendFinished(bool ok);
     void setButtonsEnabled(bool enabled);
     bool m_shown = false;
-    bool m_sending = false;
-    enum class Phase { Idle, Storing, Sending };
-    Phase m_phase = Phase::Idle;
-    // The send under way: its values and recipients, the rows stored so far.
-    QString m_subject;
-    QString m_now;
-    QString m_today;
-    QString m_jsrq;
-    QList<Recipient> m_recipients;
-    int m_stored = 0;
+    QPointer<notices::NoticeSend> m_send; // the send this page started, while it runs
     QElapsedTimer m_progressShown;
-    QStringList m_outbox; // addresses still to receive the datagram
-    QByteArray m_payload;
-    int m_total = 0;
-    int m_sent = 0;
-    QTimer m_pace;
     QPointer<QWidget> m_refocus; // had the focus when the send began (usually "发 送")
 };
 

@@ -332,11 +332,11 @@ bool Ttzll::eventFilter(QObject* watched, QEvent* event)
 
 void Ttzll::RzButton1Click()
 {
-    // A reply that the receiver could not read whole is refused before anything is stored.
-    const QString tooLong = notices::bodyFitMessage(
-        notices::fitShowBody(QStringLiteral("通知"), QStringLiteral("消息"), RzEdit1->text()), QStringLiteral("回复内容"));
-    if (!tooLong.isEmpty()) {
-        platform::tip(tooLong);
+    // A reply with a character that GBK cannot carry is refused before anything is stored; a long one
+    // is stored whole, and its datagram carries what the receiver reads of it.
+    const QString unsendable = notices::unencodableMessage(RzEdit1->text(), QStringLiteral("回复内容"));
+    if (!unsendable.isEmpty()) {
+        platform::tip(unsendable);
         RzEdit1->setFocus();
         return;
     }

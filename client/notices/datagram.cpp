@@ -7,8 +7,6 @@
 #include <QHostInfo>
 #include <QUdpSocket>
 
-#include <limits>
-
 namespace vek::notices {
 
 QByteArray toGbk(const QString& text)
@@ -16,21 +14,25 @@ QByteArray toGbk(const QString& text)
     return platform::encodeGbk(text);
 }
 
+qsizetype wholeGbkPrefix(const QByteArray& bytes, qsizetype limit)
+{
+    if (limit >= bytes.size())
+        return bytes.size();
+    // Walk the characters up to the limit: a lead byte whose trail lies beyond it is left out.
+    qsizetype i = 0;
+    while (i < limit) {
+        const auto b = static_cast<unsigned char>(bytes.at(i));
+        const int width = (b >= 0x81 && b <= 0xFE) ? 2 : 1;
+        if (i + width > limit)
+            break;
+        i += width;
+    }
+    return i;
+}
+
 QString fromGbk(const QByteArray& bytes, int limit)
 {
-    qsizetype end = limit < 0 ? bytes.size() : qMin<qsizetype>(bytes.size(), limit);
-    if (end < bytes.size()) {
-        // Walk the characters up to the limit: a lead byte whose trail lies beyond it is dropped.
-        qsizetype i = 0;
-        while (i < end) {
-            const auto b = static_cast<unsigned char>(bytes.at(i));
-            const int width = (b >= 0x81 && b <= 0xFE) ? 2 : 1;
-            if (i + width > end)
-                break;
-            i += width;
-        }
-        end = i;
-    }
+    const qsizetype end = limit < 0 ? bytes.size() : wholeGbkPrefix(bytes, limit);
     return platform::decodeGbk(QByteArrayView(bytes.constData(), end));
 }
 
@@ -57,47 +59,29 @@ std::optional<ShowNotice> parseShow(const QString& text)
 
 QByteArray showDatagram(const QString& caption, const QString& heading, const QString& body)
 {
-    return toGbk(QStringLiteral("show|") + caption + QLatin1Char('|') + heading + QLatin1Char('|') + body);
+    const QByteArray text = toGbk(QStringLiteral("show|") + caption + QLatin1Char('|') + heading + QLatin1Char('|') + body);
+    return text.left(wholeGbkPrefix(text, kTextLimit));
 }
 
-BodyFit fitShowBody(const QString& caption, const QString& heading, const QString& body)
+QString unencodableMessage(const QString& text, const QString& what)
 {
-    BodyFit fit;
-    const QByteArray encoded = toGbk(body);
-    fit.bytes = int(qMin<qsizetype>(encoded.size(), std::numeric_limits<int>::max()));
-    fit.room = kTextLimit - int(showDatagram(caption, heading, QString()).size());
-    if (fromGbk(encoded) != body) {
-        // Find the first character that does not come back from GBK (it would arrive as "?").
-        for (qsizetype i = 0; i < body.size();) {
-            const qsizetype width = (body.at(i).isHighSurrogate() && i + 1 < body.size()) ? 2 : 1;
-            const QString ch = body.mid(i, width);
-            if (fromGbk(toGbk(ch)) != ch) {
-                fit.unencodable = ch;
-                break;
-            }
-            i += width;
+    if (fromGbk(toGbk(text)) == text)
+        return {};
+    // The first character that does not come back from GBK (it would arrive as "?").
+    QString ch = QStringLiteral("?");
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype width = (text.at(i).isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
+        const QString c = text.mid(i, width);
+        if (fromGbk(toGbk(c)) != c) {
+            ch = c;
+            break;
         }
-        if (fit.unencodable.isEmpty())
-            fit.unencodable = QStringLiteral("?");
+        i += width;
     }
-    return fit;
-}
-
-QString bodyFitMessage(const BodyFit& fit, const QString& what)
-{
-    if (!fit.unencodable.isEmpty()) {
-        const QString shown = fit.unencodable.at(0).isPrint() || fit.unencodable.size() == 2
-                                  ? fit.unencodable
-                                  : QStringLiteral("U+%1").arg(fit.unencodable.at(0).unicode(), 4, 16, QLatin1Char('0')).toUpper();
-        return QStringLiteral("%1中的字符“%2”无法在通知中传送，请删除或改写后再发送。").arg(what, shown);
-    }
-    if (fit.bytes > fit.room)
-        return QStringLiteral("%1太长：通知最多能带 %2 个字节（一个汉字占 2 个字节，约 %3 个汉字），现在是 %4 个字节，请删减后再发送。")
-            .arg(what)
-            .arg(fit.room)
-            .arg(fit.room / 2)
-            .arg(fit.bytes);
-    return {};
+    const QString shown = ch.at(0).isPrint() || ch.size() == 2
+                              ? ch
+                              : QStringLiteral("U+%1").arg(ch.at(0).unicode(), 4, 16, QLatin1Char('0')).toUpper();
+    return QStringLiteral("%1中的字符“%2”无法在通知中传送，请删除或改写后再发送。").arg(what, shown);
 }
 
 QByteArray updateDatagram(const QString& login)

@@ -14,6 +14,12 @@ MessageBoxHandler& handler()
     return h;
 }
 
+bool& boxesToLog()
+{
+    static bool toLog = false;
+    return toLog;
+}
+
 } // namespace
 
 void setMessageBoxHandler(MessageBoxHandler h)
@@ -32,8 +38,17 @@ int tip(const QString& text)
     return messageBox(text, QStringLiteral("提示"), MbOk | MbIconWarning);
 }
 
+void sendBoxesToLog()
+{
+    boxesToLog() = true;
+}
+
 int messageBox(const QString& text, const QString& caption, int flags)
 {
+    if (boxesToLog()) {
+        qWarning("%s: %s", qUtf8Printable(caption), qUtf8Printable(text));
+        return defaultAnswer(flags);
+    }
     if (const MessageBoxHandler& h = handler())
         return h(text, caption, flags);
     QMessageBox box(QApplication::activeModalWidget() ? QApplication::activeModalWidget()

@@ -33,4 +33,9 @@ void setMessageBoxHandler(MessageBoxHandler handler);
 // The answer a box gives when nobody is asked: the first button (OK or Yes).
 int defaultAnswer(int flags);
 
+// From now on no box is shown: each is written to the log (standard error) as "caption: text" and
+// answered with its default. For a program that ends with the user's session, where nobody is left to
+// answer a box and the session must not wait for one.
+void sendBoxesToLog();
+
 } // namespace vek::platform

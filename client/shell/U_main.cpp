@@ -18,6 +18,7 @@
 #include "accounts/U_zc.h"
 #include "notices/U_fstz.h"
 #include "notices/U_tzll.h"
+#include "notices/noticesend.h"
 #include "notices/receiver.h"
 #include "platform/hotkey.h"
 #include "platform/messagebox.h"
@@ -127,7 +128,14 @@ Tmain::Tmain(QWidget* parent)
 Tmain::~Tmain()
 {
     Ttzll::openElimination = nullptr;
+    finishSends();
     leaveWorkstation(false);
+}
+
+void Tmain::finishSends()
+{
+    for (notices::NoticeSend* send : notices::NoticeSend::underWay())
+        send->finishNow();
 }
 
 void Tmain::leaveWorkstation(bool quietly)
@@ -373,6 +381,8 @@ void Tmain::closeEvent(QCloseEvent* event)
         if (platform::messageBox(QStringLiteral("确认退出吗？"), QStringLiteral("提示"),
                                  platform::MbYesNo | platform::MbIconQuestion) == platform::IdYes) {
             event->accept();
+            // A send under way is finished first and shows its result; then the client ends.
+            finishSends();
             if (VekApplication* app = VekApplication::instance())
                 app->requestEnd(0);
             else

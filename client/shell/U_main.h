@@ -128,6 +128,8 @@ public:
     // tray icon and clears the user's online address. `quietly` when the window system is gone and
     // nothing may be shown: only the address is cleared, and a failure is not reported.
     void leaveWorkstation(bool quietly);
+    // Brings every notice send under way to its result now (the program is ending).
+    void finishSends();
 
     // True while a modal window of the client is open over the main window.
     static bool isDisabledByModal();

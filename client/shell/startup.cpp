@@ -74,8 +74,12 @@ int runClient(int argc, char** argv)
 
     // A log-out or shutdown ends the client as "退出" does; so does the loss of the display.
     platform::watchSessionEnd([&app] {
-        if (forms::main)
+        // Nobody is left to answer a box: what fails from here on goes to the log.
+        platform::sendBoxesToLog();
+        if (forms::main) {
+            forms::main->finishSends();
             forms::main->leaveWorkstation(false);
+        }
         app.requestEnd(0);
     });
     // Handlers registered with atexit run before the destructors of the statics constructed earlier:

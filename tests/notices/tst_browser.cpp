@@ -262,22 +262,25 @@ private Q_SLOTS:
         QCOMPARE(b.received(0).size(), 0);
     }
 
-    // A reply whose datagram the receiver could not read whole is refused before it is stored; one
-    // that just fits is stored and arrives whole.
+    // A reply is stored whole, and its datagram carries what the receiver reads: the first 1024 bytes,
+    // cut before a character that would not fit whole. Only a character GBK cannot carry is refused.
     void replyLimits_data()
     {
         QTest::addColumn<QString>("reply");
+        QTest::addColumn<QString>("shown"); // what the pop-up shows behind its blanks
         QTest::addColumn<QString>("message");
-        QTest::newRow("fits: 504 Han and one letter") << QString(504, QChar(0x6536)) + QLatin1Char('x') << QString();
-        QTest::newRow("one byte too long")
-            << QString(504, QChar(0x6536)) + QStringLiteral("xy")
-            << QStringLiteral("回复内容太长：通知最多能带 1009 个字节（一个汉字占 2 个字节，约 504 个汉字），现在是 1010 个字节，请删减后再发送。");
-        QTest::newRow("not in GBK") << QStringLiteral("收到 \u20A9")
+        const QString han(QChar(0x6536));
+        QTest::newRow("fits: 504 Han and one letter") << han.repeated(504) + QLatin1Char('x') << han.repeated(504) + QLatin1Char('x') << QString();
+        QTest::newRow("one byte more") << han.repeated(504) + QStringLiteral("xy") << han.repeated(504) + QLatin1Char('x') << QString();
+        QTest::newRow("4,000 characters, a cut inside a Han character")
+            << QStringLiteral("xy") + han.repeated(3998) << QStringLiteral("xy") + han.repeated(503) << QString();
+        QTest::newRow("not in GBK") << QStringLiteral("收到 \u20A9") << QString()
                                     << QStringLiteral("回复内容中的字符“\u20A9”无法在通知中传送，请删除或改写后再发送。");
     }
     void replyLimits()
     {
         QFETCH(QString, reply);
+        QFETCH(QString, shown);
         QFETCH(QString, message);
         Browser b;
         b.query(0, 0);
@@ -291,9 +294,12 @@ private Q_SLOTS:
         if (message.isEmpty()) {
             QCOMPARE(b.boxes.texts(), QStringList{QStringLiteral("发送成功！")});
             QCOMPARE(stored, QStringLiteral("1"));
+            QCOMPARE(b.w.value(QStringLiteral("vek"), QStringLiteral("select zt from tbl_main where jsrgh='10232' and zt<>'五'")), reply);
             const QList<QByteArray> got = b.received(1);
             QCOMPARE(got.size(), 1);
-            QCOMPARE(notices::parseShow(notices::fromGbk(got.first(), notices::kTextLimit))->body, QStringLiteral("    ") + reply);
+            QVERIFY(got.first().size() <= notices::kTextLimit);
+            QCOMPARE(notices::fromGbk(got.first()), QStringLiteral("show|通知|消息|") + shown);
+            QCOMPARE(notices::parseShow(notices::fromGbk(got.first(), notices::kTextLimit))->body, QStringLiteral("    ") + shown);
         } else {
             QCOMPARE(b.boxes.texts(), QStringList{message});
             QCOMPARE(stored, QStringLiteral("0"));
@@ -301,6 +307,18 @@ private Q_SLOTS:
             QVERIFY(b.page->Panel5->isVisible()); // the band stays open with the text for shortening
             QCOMPARE(b.page->RzEdit1->text(), reply);
         }
+    }
+
+    // A long subject is listed whole, however much of it the pop-up showed.
+    void longSubjectListedWhole()
+    {
+        Browser b;
+        const QString subject = QStringLiteral("检修") + QString(3998, QChar(0x6536));
+        b.w.sql(QStringLiteral("vek"), QStringLiteral("insert into tbl_main(bh,xt,lx,zt,fsr,fsrgh,jsr,jsrgh,fsrq,jsrq,sfcy) "
+                                                      "values('{L}','消息','通知','%1','李四','10232','张三','10231','2027-01-01','2027-01-01','否')")
+                                           .arg(subject));
+        b.query(0, 0);
+        QCOMPARE(b.subjects().first(), subject);
     }
 
     // "查 询" and the reply's "发 送" pressed with Enter.

@@ -124,10 +124,29 @@ private Q_SLOTS:
     {
         QCOMPARE(Tfstz::makeKey(QStringLiteral("张三"), QStringLiteral("10231"), QStringLiteral("20010101")),
                  QStringLiteral("张三#10231@20010101"));
-        const Tfstz::Key k = Tfstz::splitKey(QStringLiteral("运行部#@2001"));
-        QCOMPARE(k.name, QStringLiteral("运行部"));
-        QCOMPARE(k.login, QString());
-        QCOMPARE(k.code, QStringLiteral("2001"));
+    }
+
+    // Shift accounts are named "#<unit>…", and a name may hold "@" too: the rows carry the
+    // recipient's own login name and code whatever the name, while the key's text stays as it is.
+    void namesWithHashAndAt()
+    {
+        Page p;
+        p.w.sql(QStringLiteral("vek"), QStringLiteral(
+            "insert into tbl_dzb(code,name,vekyhm,zxip) values('200102','#2机组甲值','KPTA2','127.0.0.1');"
+            "insert into tbl_dzb(code,name,vekyhm,zxip) values('200103','值长@二#班','KP@2#','');"
+            "insert into tbl_dzb(code,name,vekyhm,zxip) values('2003','#3机组',null,'');"
+            "insert into tbl_dzb(code,name,vekyhm,zxip) values('200301','#3机组甲值','KPTA3','')"));
+        p.page->RzButton1Click();
+        QCOMPARE(readGbk(QStringLiteral("tmp2")).value(6), QStringLiteral("  #2机组甲值#KPTA2@200102"));
+        p.choose(QStringLiteral("#2机组甲值 在线"));
+        p.choose(QStringLiteral("值长@二#班"));
+        p.choose(QStringLiteral("#3机组")); // a department whose name starts with "#"
+        QCOMPARE(p.page->ListBox2->item(0)->text(), QStringLiteral("#2机组甲值#KPTA2@200102"));
+        p.send();
+        QCOMPARE(p.boxes.texts(), QStringList{QStringLiteral("发送成功！")});
+        QCOMPARE(p.w.rows(QStringLiteral("vek"), QStringLiteral("select jsr,jsrgh,sftx from tbl_main order by rowid")),
+                 (QList<QStringList>{{"#2机组甲值", "KPTA2", "否"}, {"值长@二#班", "KP@2#", "是"}, {"#3机组甲值", "KPTA3", "是"}}));
+        QCOMPARE(p.received(1).size(), 1);
     }
 
     void treeAndFiles()
@@ -149,14 +168,28 @@ private Q_SLOTS:
         QCOMPARE(p.page->DateTimePicker1->date(), p.clock.now().date());
     }
 
-    void missingParentStopsTheLoad()
+    // A row two levels deeper than the one before it (its team is missing) goes under the node before
+    // it; everyone else stays where the codes put them, and the row is named once, not at every load.
+    void missingParentKeepsTheOthers()
     {
         Page p;
-        // A row two levels deeper than the one before it (its team is missing) cannot be placed.
         p.w.sql(QStringLiteral("vek"), QStringLiteral("delete from tbl_dzb where code in ('200101')"));
         p.page->RzButton1Click();
+        QCOMPARE(p.boxes.texts(),
+                 QStringList{QStringLiteral("通讯录有误：“张三”的上级部门不在通讯录中，暂列在通讯录中的前一行之下。")});
+        QCOMPARE(p.node(QStringLiteral("张三 在线"))->parent()->text(0), QStringLiteral("运行部"));
+        QCOMPARE(p.node(QStringLiteral("李四"))->parent()->text(0), QStringLiteral("运行部"));
+        QCOMPARE(p.node(QStringLiteral("检修部"))->parent()->text(0), QStringLiteral("厂部"));
+        QCOMPARE(p.node(QStringLiteral("王五 在线"))->parent()->text(0), QStringLiteral("电气班"));
+        p.page->RzButton1Click();
+        Tfstz again;
+        again.show();
         QCOMPARE(p.boxes.boxes.size(), 1);
-        QVERIFY2(p.boxes.boxes[0].text.contains(QStringLiteral("张三")), qPrintable(p.boxes.boxes[0].text));
+        // Everybody can still be sent to.
+        p.choose(QStringLiteral("运行部"));
+        p.send();
+        QCOMPARE(p.w.rows(QStringLiteral("vek"), QStringLiteral("select jsrgh from tbl_main order by jsrgh")),
+                 (QList<QStringList>{{"10231"}, {"10232"}}));
     }
 
     void chooseAndRemove()
@@ -327,8 +360,8 @@ private Q_SLOTS:
         QCOMPARE(q.rows().size(), 0);
     }
 
-    // The rows are stored at once; the datagrams follow from the event loop with the pause between
-    // them, the buttons wait for the result and a line counts the datagrams.
+    // The rows are stored off the user-interface thread; the datagrams follow from the event loop with
+    // the pause between them, the buttons wait for the result and a line counts the progress.
     void sendRunsOnTheEventLoop()
     {
         Page p;
@@ -343,13 +376,14 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         p.page->Button3Click();
-        QCOMPARE(p.rows().size(), 5);
         QVERIFY(p.page->isSending());
         QVERIFY(p.boxes.boxes.isEmpty());
         for (QPushButton* b : {p.page->RzButton1, p.page->Button1, p.page->Button2, p.page->Button3})
             QVERIFY2(!b->isEnabled(), qPrintable(b->text()));
         QVERIFY(p.page->lbl_progress->isVisible());
-        QCOMPARE(p.page->lbl_progress->text(), QStringLiteral("正在发送通知：1/5"));
+        QCOMPARE(p.page->lbl_progress->text(), QStringLiteral("正在保存通知：0/5"));
+        QVERIFY(QTest::qWaitFor([&] { return p.page->lbl_progress->text().startsWith(QStringLiteral("正在发送通知：")); }, 10000));
+        QCOMPARE(p.rows().size(), 5);
         // A second "发 送" while the first runs does nothing, by mouse or by its handler.
         QTest::mouseClick(p.page->Button3, Qt::LeftButton);
         p.page->Button3Click();
@@ -401,19 +435,30 @@ private Q_SLOTS:
         QVERIFY(q.page->Button3->isEnabled());
     }
 
-    // The page closed while its rows are half stored: none of them stays.
-    void pageGoneWhileStoring()
+    // The page closed during a send, while storing or while sending: the send runs on to its result,
+    // which is still shown, with every row stored and every datagram sent.
+    void pageGoneDuringTheSend_data()
     {
+        QTest::addColumn<QString>("phase");
+        QTest::newRow("storing") << QStringLiteral("正在保存通知：");
+        QTest::newRow("sending") << QStringLiteral("正在发送通知：");
+    }
+    void pageGoneDuringTheSend()
+    {
+        QFETCH(QString, phase);
         Page p;
-        for (int i = 0; i < 2 * Tfstz::kRowsPerSlice; ++i)
-            p.choose(QStringLiteral("李四"));
+        const int n = 4 * Tfstz::kRowsPerSlice;
+        for (int i = 0; i < n; ++i)
+            p.choose(QStringLiteral("张三 在线"));
         p.page->Button3Click();
         QVERIFY(p.page->isSending());
-        QVERIFY(p.dm->ADOConnection1.inTransaction());
+        QVERIFY(QTest::qWaitFor([&] { return p.page->lbl_progress->text().startsWith(phase); }, 10000));
         p.page.reset();
         QVERIFY(!p.dm->ADOConnection1.inTransaction());
-        QCOMPARE(p.rows().size(), 0);
-        QVERIFY(p.boxes.boxes.isEmpty());
+        QVERIFY(QTest::qWaitFor([&] { return !p.boxes.boxes.isEmpty(); }, 20000));
+        QCOMPARE(p.boxes.texts(), QStringList{QStringLiteral("发送成功！")});
+        QCOMPARE(p.rows().size(), n);
+        QCOMPARE(p.received(n).size(), n);
     }
 
     // An address that cannot be resolved half-way: the datagrams before it have gone, the rows stay,
@@ -436,33 +481,33 @@ private Q_SLOTS:
         QVERIFY(!p.page->lbl_progress->isVisible());
     }
 
-    // What the receivers read of a subject: the first 1024 bytes of the datagram, in GBK. A subject
-    // that would not arrive whole is refused before anything is stored, with the reason.
+    // The rows keep the whole subject; the datagram carries what the receivers read of it, the first
+    // 1024 bytes in GBK, cut before a character that would not fit whole. Only a character that GBK
+    // cannot carry is refused, before anything is stored.
     void subjectLimits_data()
     {
         QTest::addColumn<QString>("subject");
+        QTest::addColumn<QString>("shown");   // what the receiver's pop-up shows behind its blanks
         QTest::addColumn<QString>("message"); // empty: sent
         const int room = 1024 - int(QByteArray("show|\xcd\xa8\xd6\xaa|\xcf\xfb\xcf\xa2|").size());
         QCOMPARE(room, 1009);
-        QTest::newRow("1009 bytes of ASCII") << QString(1009, QLatin1Char('a')) << QString();
-        QTest::newRow("504 Han and 1 ASCII") << QString(504, QChar(0x68C0)) + QLatin1Char('a') << QString();
-        QTest::newRow("1010 bytes of ASCII")
-            << QString(1010, QLatin1Char('a'))
-            << QStringLiteral("主题太长：通知最多能带 1009 个字节（一个汉字占 2 个字节，约 504 个汉字），现在是 1010 个字节，请删减后再发送。");
-        QTest::newRow("505 Han")
-            << QString(505, QChar(0x68C0))
-            << QStringLiteral("主题太长：通知最多能带 1009 个字节（一个汉字占 2 个字节，约 504 个汉字），现在是 1010 个字节，请删减后再发送。");
-        QTest::newRow("a pasted 40,000 characters")
-            << QString(40000, QLatin1Char('x'))
-            << QStringLiteral("主题太长：通知最多能带 1009 个字节（一个汉字占 2 个字节，约 504 个汉字），现在是 40000 个字节，请删减后再发送。");
+        const QString han(QChar(0x68C0));
+        QTest::newRow("1009 bytes of ASCII") << QString(1009, QLatin1Char('a')) << QString(1009, QLatin1Char('a')) << QString();
+        QTest::newRow("504 Han and 1 ASCII") << han.repeated(504) + QLatin1Char('a') << han.repeated(504) + QLatin1Char('a') << QString();
+        QTest::newRow("1010 bytes of ASCII") << QString(1010, QLatin1Char('a')) << QString(1009, QLatin1Char('a')) << QString();
+        QTest::newRow("a cut inside a Han character")
+            << QStringLiteral("ab") + han.repeated(600) << QStringLiteral("ab") + han.repeated(503) << QString();
+        QTest::newRow("4,000 characters") << han.repeated(4000) << han.repeated(504) << QString();
+        QTest::newRow("a pasted 40,000 characters") << QString(40000, QLatin1Char('x')) << QString(1009, QLatin1Char('x')) << QString();
         QTest::newRow("a character GBK cannot carry")
-            << QStringLiteral("检修 \U0001F525 今晚")
+            << QStringLiteral("检修 \U0001F525 今晚") << QString()
             << QStringLiteral("主题中的字符“\U0001F525”无法在通知中传送，请删除或改写后再发送。");
-        QTest::newRow("Korean") << QStringLiteral("안녕") << QStringLiteral("主题中的字符“안”无法在通知中传送，请删除或改写后再发送。");
+        QTest::newRow("Korean") << QStringLiteral("안녕") << QString() << QStringLiteral("主题中的字符“안”无法在通知中传送，请删除或改写后再发送。");
     }
     void subjectLimits()
     {
         QFETCH(QString, subject);
+        QFETCH(QString, shown);
         QFETCH(QString, message);
         Page p;
         p.choose(QStringLiteral("张三 在线"));
@@ -474,14 +519,14 @@ private Q_SLOTS:
         p.send();
         if (message.isEmpty()) {
             QCOMPARE(p.boxes.texts(), QStringList{QStringLiteral("发送成功！")});
-            QCOMPARE(p.w.value(QStringLiteral("vek"), QStringLiteral("select zt from tbl_main")), subject);
-            // The receiver's reading of the datagram's first 1024 bytes gives the whole subject.
+            QCOMPARE(p.w.rows(QStringLiteral("vek"), QStringLiteral("select zt,nr from tbl_main")), (QList<QStringList>{{subject, subject}}));
             const QList<QByteArray> got = p.received(1);
             QCOMPARE(got.size(), 1);
             QVERIFY(got.first().size() <= notices::kTextLimit);
-            const auto shown = notices::parseShow(notices::fromGbk(got.first(), notices::kTextLimit));
-            QVERIFY(shown);
-            QCOMPARE(shown->body, QStringLiteral("    ") + subject);
+            QCOMPARE(notices::fromGbk(got.first()), QStringLiteral("show|通知|消息|") + shown); // no half character at the end
+            const auto popup = notices::parseShow(notices::fromGbk(got.first(), notices::kTextLimit));
+            QVERIFY(popup);
+            QCOMPARE(popup->body, QStringLiteral("    ") + shown);
         } else {
             QCOMPARE(p.boxes.texts(), QStringList{message});
             QCOMPARE(p.rows().size(), 0);

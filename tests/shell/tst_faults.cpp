@@ -201,7 +201,10 @@ void act(Client& c, const QString& action)
         type(text, QStringLiteral("收到"));
         QTest::keyClick(text, Qt::Key_Return);
     } else if (action == QLatin1String("send")) {
-        c.click(qobject_cast<Tfstz*>(c.m->fstz.data())->Button3);
+        // The send stores off the user-interface thread: the action ends with its result.
+        auto* page = qobject_cast<Tfstz*>(c.m->fstz.data());
+        c.click(page->Button3);
+        QVERIFY(QTest::qWaitFor([page] { return !page->isSending(); }, 20000));
     } else if (action == QLatin1String("password")) {
         auto* page = qobject_cast<Tggkl*>(c.m->ggkl.data());
         page->edt_kl->setText(QStringLiteral("旧pw"));

@@ -188,19 +188,28 @@ private Q_SLOTS:
     void sessionEndClearsTheOnlineAddress_data()
     {
         QTest::addColumn<int>("signal");
-        QTest::newRow("SIGTERM (log-out, shutdown)") << int(SIGTERM);
-        QTest::newRow("SIGHUP (session closed)") << int(SIGHUP);
-        QTest::newRow("display lost") << 0;
+        QTest::addColumn<bool>("databaseGone"); // the main catalog cannot be reached at the end
+        QTest::newRow("SIGTERM (log-out, shutdown)") << int(SIGTERM) << false;
+        QTest::newRow("SIGHUP (session closed)") << int(SIGHUP) << false;
+        QTest::newRow("display lost") << 0 << false;
+        QTest::newRow("SIGTERM, the database unreachable") << int(SIGTERM) << true;
     }
+    // The end of the session clears the online address; when that fails, no box waits for an answer
+    // that will never come: the failure goes to the log and the client ends.
     void sessionEndClearsTheOnlineAddress()
     {
         QFETCH(int, signal);
+        QFETCH(bool, databaseGone);
         TestWorld w(true);
         Xvfb own(QStringLiteral("1024x768x24"), 170); // a server of its own, that this test may end
         QVERIFY(!own.display.isEmpty());
         QProcess client;
-        QVERIFY2(startLoggedIn(client, w, own.display, freeUdpPort()), "the client did not come up logged in");
+        QVERIFY2(startLoggedIn(client, w, own.display, freeUdpPort()),
+                 qPrintable(QStringLiteral("the client did not come up logged in: ") + QString::fromUtf8(client.readAllStandardError())));
         QCOMPARE(onlineAddress(w), platform::localIPv4Address());
+        const QString vek = w.dbFile(QStringLiteral("vek"));
+        if (databaseGone)
+            QVERIFY(QFile::rename(vek, vek + QStringLiteral(".away")));
         if (signal)
             ::kill(pid_t(client.processId()), signal);
         else
@@ -209,7 +218,14 @@ private Q_SLOTS:
         QCOMPARE(client.exitStatus(), QProcess::NormalExit);
         if (signal)
             QCOMPARE(client.exitCode(), 0);
-        QCOMPARE(onlineAddress(w), QString());
+        if (databaseGone) {
+            const QString log = QString::fromUtf8(client.readAllStandardError());
+            QVERIFY2(log.contains(QStringLiteral("unable to open database file")), qPrintable(log));
+            QVERIFY(QFile::rename(vek + QStringLiteral(".away"), vek));
+            QCOMPARE(onlineAddress(w), platform::localIPv4Address()); // it could not be cleared
+        } else {
+            QCOMPARE(onlineAddress(w), QString());
+        }
     }
 
     // Datagrams from a neighbour at the real client: hostile headings are shown as the characters

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <QFileInfo>
+#include <QMutex>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -24,6 +25,8 @@ TraceHook& traceHook()
     static TraceHook hook;
     return hook;
 }
+// Connections of other threads (a send's own) trace too: one statement is traced at a time.
+QMutex traceMutex;
 
 std::atomic<quint64> connectionSerial{0};
 
@@ -155,6 +158,7 @@ void Connection::ensureOpen()
 
 void Connection::setTraceHook(TraceHook hook)
 {
+    QMutexLocker lock(&traceMutex);
     traceHook() = std::move(hook);
 }
 
@@ -170,8 +174,11 @@ RowSet Connection::select(const QString& text)
 
 RowSet Connection::run(const QString& text, bool wantRows)
 {
-    if (const TraceHook& hook = traceHook())
-        hook(m_name, text);
+    {
+        QMutexLocker lock(&traceMutex);
+        if (const TraceHook& hook = traceHook())
+            hook(m_name, text);
+    }
     ensureOpen();
     QSqlDatabase db = QSqlDatabase::database(m_qtName, false);
 

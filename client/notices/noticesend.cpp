@@ -1,0 +1,165 @@
+#include "noticesend.h"
+
+#include "db/vekerror.h"
+
+#include <QThread>
+
+namespace vek::notices {
+
+namespace {
+
+QList<NoticeSend*>& sendsUnderWay()
+{
+    static QList<NoticeSend*> sends;
+    return sends;
+}
+
+} // namespace
+
+NoticeSend::NoticeSend(const db::Connection& catalog, QList<Row> rows, QByteArray payload, quint16 port, QObject* parent)
+    : QObject(parent), m_name(catalog.name()), m_dialect(catalog.dialect()), m_locator(catalog.locator()),
+      m_rows(std::move(rows)), m_payload(std::move(payload)), m_port(port)
+{
+    m_pace.setSingleShot(true);
+    m_pace.setTimerType(Qt::PreciseTimer);
+    connect(&m_pace, &QTimer::timeout, this, &NoticeSend::sendNext);
+}
+
+NoticeSend::~NoticeSend()
+{
+    if (m_thread) {
+        m_thread->wait();
+        delete m_thread;
+    }
+    sendsUnderWay().removeAll(this);
+}
+
+QList<NoticeSend*> NoticeSend::underWay()
+{
+    return sendsUnderWay();
+}
+
+void NoticeSend::start()
+{
+    if (m_state != State::Idle)
+        return;
+    sendsUnderWay().append(this);
+    m_state = State::Storing;
+    Q_EMIT progress(Phase::Storing, 0, int(m_rows.size()));
+    m_thread = QThread::create([this] { store(); });
+    connect(m_thread, &QThread::finished, this, &NoticeSend::storingEnded);
+    m_thread->start();
+}
+
+// The send's thread: the rows in slices of one transaction, "begin tran" with the first slice and
+// "commit tran" with the last; the slices joined by CR LF are the send's one batch. A failure rolls
+// the transaction back on this connection, which nothing else uses.
+void NoticeSend::store()
+{
+    db::Connection catalog(m_name, m_dialect, m_locator);
+    const int total = int(m_rows.size());
+    try {
+        int done = 0;
+        do {
+            QStringList lines;
+            if (done == 0)
+                lines << QStringLiteral("begin tran");
+            const int end = qMin(total, done + kRowsPerSlice);
+            for (int i = done; i < end; ++i)
+                lines << m_rows[i].lines;
+            if (end == total)
+                lines << QStringLiteral("commit tran");
+            catalog.execute(lines.join(QStringLiteral("\r\n")));
+            done = end;
+            if (done < total)
+                QMetaObject::invokeMethod(this, [this, done, total] {
+                    if (m_state == State::Storing)
+                        Q_EMIT progress(Phase::Storing, done, total);
+                }, Qt::QueuedConnection);
+        } while (done < total);
+        m_storedOk = true;
+    } catch (const VekError& e) {
+        m_storedOk = false;
+        m_storeError = e.message();
+        try {
+            catalog.rollback();
+        } catch (const VekError&) {
+            // The connection is gone: the server drops the open transaction with it.
+        }
+    }
+    catalog.close();
+}
+
+void NoticeSend::storingEnded()
+{
+    if (m_state != State::Storing)
+        return;
+    if (!m_storedOk) {
+        end(false, m_storeError);
+        return;
+    }
+    for (const Row& r : std::as_const(m_rows))
+        if (!r.zxip.trimmed().isEmpty())
+            m_outbox << r.zxip.trimmed();
+    m_rows.clear();
+    m_total = int(m_outbox.size());
+    m_state = State::Sending;
+    if (m_outbox.isEmpty()) {
+        end(true, {});
+        return;
+    }
+    Q_EMIT progress(Phase::Sending, 0, m_total);
+    sendNext();
+}
+
+// One datagram, then the pause before the next one (or before the end) runs on the event loop.
+void NoticeSend::sendNext()
+{
+    if (m_state != State::Sending)
+        return;
+    if (m_outbox.isEmpty()) {
+        end(true, {});
+        return;
+    }
+    try {
+        m_udp.send(m_outbox.takeFirst(), m_port, m_payload);
+    } catch (const VekError& e) {
+        end(false, e.message());
+        return;
+    }
+    ++m_sent;
+    Q_EMIT progress(Phase::Sending, m_sent, m_total);
+    m_pace.start(kPauseMs);
+}
+
+void NoticeSend::finishNow()
+{
+    if (m_state == State::Storing) {
+        m_thread->wait();
+        storingEnded();
+    }
+    m_pace.stop();
+    while (m_state == State::Sending && !m_outbox.isEmpty()) {
+        try {
+            m_udp.send(m_outbox.takeFirst(), m_port, m_payload);
+            ++m_sent;
+        } catch (const VekError& e) {
+            end(false, e.message());
+            return;
+        }
+    }
+    if (m_state == State::Sending)
+        end(true, {});
+}
+
+void NoticeSend::end(bool ok, const QString& why)
+{
+    m_pace.stop();
+    m_state = State::Ended;
+    m_outbox.clear();
+    m_rows.clear();
+    sendsUnderWay().removeAll(this);
+    Q_EMIT ended(ok, why);
+}
+
+} // namespace vek::notices

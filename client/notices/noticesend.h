@@ -1,0 +1,85 @@
+#pragma once
+
+#include "datagram.h"
+#include "db/connection.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+
+class QThread;
+
+namespace vek::notices {
+
+// One send of a notice to many people: the notice rows go into the main catalog in one transaction,
+// then the show datagram goes to every recipient that is online, with a short pause after each.
+//
+// The rows are stored on a thread of the send's own, over a connection of its own to the catalog: no
+// statement of another page can join the send's transaction, be rolled back with it, or wait on the
+// user-interface thread while the send stores. The datagrams go out from the event loop, paced by a
+// timer. A send lives on its own, apart from the page that started it, so that hiding or closing the
+// window never abandons it; it always ends with `ended`.
+class NoticeSend : public QObject {
+    Q_OBJECT
+public:
+    // The pause after each datagram, so that a burst does not overrun the receivers.
+    static constexpr int kPauseMs = 3;
+    // Notice rows sent to the database per statement batch, all in the one transaction of the send.
+    static constexpr int kRowsPerSlice = 25;
+
+    enum class Phase { Storing, Sending };
+    Q_ENUM(Phase)
+
+    struct Row {
+        QStringList lines; // the row's insert statement, as lines
+        QString zxip;      // the recipient's online address as read; blank: no datagram
+    };
+
+    // `catalog` names the connection and says where the catalog is; the send opens its own.
+    NoticeSend(const db::Connection& catalog, QList<Row> rows, QByteArray payload, quint16 port, QObject* parent = nullptr);
+    ~NoticeSend() override;
+
+    void start();
+    // Brings the send to its end now, for a program that is ending: waits until the rows are committed
+    // or rolled back, then sends the remaining datagrams without the pause. `ended` has been emitted
+    // when it returns.
+    void finishNow();
+    bool isRunning() const { return m_state != State::Ended && m_state != State::Idle; }
+
+    // The sends that have started and not yet ended, oldest first.
+    static QList<NoticeSend*> underWay();
+
+Q_SIGNALS:
+    void progress(vek::notices::NoticeSend::Phase phase, int done, int total);
+    // `why` is the driver's or the network's text when it failed.
+    void ended(bool ok, const QString& why);
+
+private:
+    enum class State { Idle, Storing, Sending, Ended };
+    void store(); // on the send's thread
+    void storingEnded();
+    void sendNext();
+    void end(bool ok, const QString& why);
+
+    QString m_name;
+    db::Dialect m_dialect;
+    QString m_locator;
+    QList<Row> m_rows;
+    QByteArray m_payload;
+    quint16 m_port;
+
+    State m_state = State::Idle;
+    QThread* m_thread = nullptr;
+    bool m_storedOk = false; // written by the send's thread before it finishes
+    QString m_storeError;
+    QStringList m_outbox;
+    int m_total = 0;
+    int m_sent = 0;
+    QTimer m_pace;
+    UdpClient m_udp;
+};
+
+} // namespace vek::notices

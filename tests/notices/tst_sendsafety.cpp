@@ -1,0 +1,411 @@
+// A large send while the user and other programs go on working: the other pages' statements are never
+// part of the send's transaction, another writer holding the database does not freeze the window, and
+// whatever the user does meanwhile (hiding the window, quitting from the tray or the navigation bar,
+// the session ending) the send ends with its result and its rows are all there or none.
+
+#include "U_datamodule.h"
+#include "U_main.h"
+#include "accounts/U_yhxxpz.h"
+#include "forms.h"
+#include "navbar.h"
+#include "notices/U_fstz.h"
+#include "notices/U_tzll.h"
+#include "notices/datagram.h"
+#include "platform/system.h"
+#include "platform/messagebox.h"
+#include "testworld.h"
+#include "vekapplication.h"
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QNetworkDatagram>
+#include <QUdpSocket>
+
+#include <csignal>
+
+using namespace vek;
+
+namespace {
+
+// The workstations of the people online: this machine's IPv6 loopback, where the test listens on the
+// notice port, while the client under test has the port's IPv4 side to itself.
+const QString kOnline = QStringLiteral("::1");
+
+// Department 2099 "检修公司" of `people` members in teams of 99; the first `online` of them are online
+// at this machine. Without the demo plant, the plant's root and Zhang San (10231) and Li Si (10232)
+// of team 200101 too.
+void addCompany(const TestWorld& w, int people, int online, bool demoPlant = false)
+{
+    QString sql = QStringLiteral("begin;");
+    if (!demoPlant)
+        sql += QStringLiteral("insert into tbl_dzb(code,name,vekyhm,zxip) values('20','厂部',null,'');"
+                              "insert into tbl_dzb(code,name,vekyhm,zxip) values('2001','运行部',null,'');"
+                              "insert into tbl_dzb(code,name,vekyhm,zxip) values('200101','集控一值','','');"
+                              "insert into tbl_dzb(code,name,vekyhm,zxip) values('20010101','张三','10231','');"
+                              "insert into tbl_dzb(code,name,vekyhm,zxip) values('20010102','李四','10232','::1');");
+    sql += QStringLiteral("insert into tbl_dzb(code,name,vekyhm,zxip) values('2099','检修公司',null,'');");
+    for (int i = 0; i < people; ++i) {
+        const QString team = QStringLiteral("2099%1").arg(i / 99 + 1, 2, 10, QLatin1Char('0'));
+        if (i % 99 == 0)
+            sql += QStringLiteral("insert into tbl_dzb(code,name,vekyhm,zxip) values('%1','班组%2','','');").arg(team).arg(i / 99 + 1);
+        sql += QStringLiteral("insert into tbl_dzb(code,name,vekyhm,zxip) values('%1%2','职工%3','%4','%5');")
+                   .arg(team)
+                   .arg(i % 99 + 1, 2, 10, QLatin1Char('0'))
+                   .arg(i)
+                   .arg(100000 + i)
+                   .arg(i < online ? kOnline : QString());
+    }
+    w.sql(QStringLiteral("vek"), sql + QStringLiteral("commit;"));
+}
+
+struct Client {
+    TestWorld w;
+    MessageRecorder boxes;
+    QUdpSocket inbox;
+    std::unique_ptr<TDataModule1> dm;
+    std::unique_ptr<Tmain> m;
+    QPointer<Tyhxxpz> staff;
+    int people;
+    QList<QByteArray> got; // every datagram at the online workstations, read as it arrives
+
+    Client(int people, int online) : people(people)
+    {
+        const quint16 port = freeUdpPort();
+        if (!inbox.bind(QHostAddress::LocalHostIPv6, port))
+            qFatal("cannot listen on [::1]:%u", port);
+        QObject::connect(&inbox, &QUdpSocket::readyRead, [this] {
+            while (inbox.hasPendingDatagrams())
+                got << inbox.receiveDatagram().data();
+        });
+        addCompany(w, people, online);
+        w.sql(QStringLiteral("vek"), QStringLiteral(
+            "insert into tbl_jxry(code,name,vekyhm,zy) values('KPTA1','一值甲','KPTA1','汽机');"
+            "insert into tbl_main(bh,xt,lx,zt,fsr,fsrgh,jsr,jsrgh,fsrq,jsrq,sfcy) values('{1}','消息','通知','一','李四','10232','张三','10231','2027-01-01','2027-01-01','否');"
+            "insert into tbl_main(bh,xt,lx,zt,fsr,fsrgh,jsr,jsrgh,fsrq,jsrq,sfcy) values('{2}','消息','通知','二','李四','10232','张三','10231','2027-01-02','2027-01-02','否')"));
+        Settings s = w.settings();
+        s.port = port;
+        dm = std::make_unique<TDataModule1>(s);
+        forms::DataModule1 = dm.get();
+        dm->cur_user = {QStringLiteral("张三"), QStringLiteral("10231"), QStringLiteral("pw"), QStringLiteral("10.0.0.8"),
+                        QStringLiteral("20010101")};
+        m = std::make_unique<Tmain>();
+        forms::main = m.get();
+        m->show();
+    }
+    ~Client()
+    {
+        delete staff.data();
+        VekApplication::instance()->destroyOwned();
+        m.reset();
+        forms::main = nullptr;
+        forms::DataModule1 = nullptr;
+    }
+
+    void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
+    void navigate(const QString& caption) { click(m->RzGroupBar1->findItem(caption)); }
+    Tfstz* page() const { return qobject_cast<Tfstz*>(m->fstz.data()); }
+    bool received(int n)
+    {
+        return QTest::qWaitFor([this, n] { return got.size() >= n; }, 10000);
+    }
+    int count(const QString& select) const { return w.value(QStringLiteral("vek"), select).toInt(); }
+    int sendRows() const { return count(QStringLiteral("select count(*) from tbl_main where fsrgh='10231' and jsrgh like '1_____'")); }
+
+    // The send page with the whole company chosen and a subject, and "发 送" clicked.
+    void startSend()
+    {
+        navigate(QStringLiteral("发送通知"));
+        Tfstz* p = page();
+        QVERIFY(p);
+        const auto found = p->TreeView1->findItems(QStringLiteral("检修公司"), Qt::MatchExactly | Qt::MatchRecursive);
+        QCOMPARE(found.size(), 1);
+        p->TreeView1->setCurrentItem(found.first());
+        click(p->Button1);
+        p->edt_zt->setText(QStringLiteral("明早检修"));
+        click(p->Button3);
+        QVERIFY(p->isSending());
+    }
+    // Waits until the send's result box has been shown.
+    bool sendEnded(int timeout = 30000)
+    {
+        return QTest::qWaitFor([this] {
+            return boxes.texts().contains(QStringLiteral("发送成功！")) || boxes.texts().contains(QStringLiteral("发送失败，请确认网络正常！"));
+        }, timeout);
+    }
+    // Waits for the progress line of a send phase ("正在保存通知：" or "正在发送通知：").
+    bool inPhase(const QString& phase)
+    {
+        return QTest::qWaitFor([this, phase] { return page() && page()->lbl_progress->text().startsWith(phase); }, 20000);
+    }
+};
+
+// Another program's write transaction on the main catalog: readers go on, writers wait for it.
+class OtherWriter {
+public:
+    explicit OtherWriter(const QString& file)
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        db.setDatabaseName(file);
+        if (!db.open() || !QSqlQuery(db).exec(QStringLiteral("BEGIN IMMEDIATE")))
+            qFatal("cannot take the write lock of %s: %s", qPrintable(file), qPrintable(db.lastError().text()));
+    }
+    ~OtherWriter()
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_name, false);
+            QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(m_name);
+    }
+
+private:
+    QString m_name = QStringLiteral("other-writer");
+};
+
+// The longest time the event loop did not turn, measured by a timer that fires at every turn.
+class StallMeter {
+public:
+    StallMeter()
+    {
+        QObject::connect(&m_tick, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.elapsed();
+            m_longest = qMax(m_longest, now - m_last);
+            m_last = now;
+        });
+        m_clock.start();
+        m_tick.start(0);
+    }
+    qint64 longest() const { return m_longest; }
+
+private:
+    QTimer m_tick;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
+
+} // namespace
+
+class TstSendSafety : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // A reply, a mark-read and a staff edit made from the window while a send to 10,000 stores its
+    // rows: each is stored at once and stays stored, whether the send then succeeds or fails.
+    void otherWorkDuringASend_data()
+    {
+        QTest::addColumn<bool>("sendFails");
+        QTest::newRow("the send succeeds") << false;
+        QTest::newRow("the send fails at its last row") << true;
+    }
+    void otherWorkDuringASend()
+    {
+        QFETCH(bool, sendFails);
+        Client c(10000, 0);
+        // The send's last row repeats the first row's key: its transaction fails at the very end.
+        int made = 0;
+        platform::setGuidSource([&made, &c, sendFails] {
+            ++made;
+            return sendFails && made == c.people ? QStringLiteral("{G1}") : QStringLiteral("{G%1}").arg(made);
+        });
+        c.navigate(QStringLiteral("通知浏览"));
+        c.staff = new Tyhxxpz(c.m.get());
+        c.staff->show();
+        QCOMPARE(c.staff->DBGrid1->rowCount(), 1);
+
+        c.startSend();
+        QVERIFY(c.page()->lbl_progress->text().startsWith(QStringLiteral("正在保存通知：")));
+        // The reply, while the send's transaction is open.
+        c.navigate(QStringLiteral("通知浏览"));
+        Ttzll* browser = c.m->tzll;
+        browser->RzDBGrid1->setCurrentCell(0, 2);
+        browser->N1->trigger();
+        browser->RzEdit1->setText(QStringLiteral("收到"));
+        QTest::keyClick(browser->RzEdit1, Qt::Key_Return);
+        // Mark-read by a double-click on the other notice, the staff edit by its dialog.
+        QTableWidget* grid = browser->RzDBGrid1;
+        const QPoint at = grid->visualItemRect(grid->item(1, 2)).center();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+        c.staff->edt_zy->selectAll();
+        typeText(c.staff->edt_zy, QStringLiteral("锅炉"));
+        c.click(c.staff->btn_bc);
+
+        QVERIFY(QTest::qWaitFor([&c] { return c.boxes.boxes.size() == 2; }, 30000));
+        QTest::qWait(50);
+        platform::setGuidSource({});
+        // The reply's "发送成功！" and the send's result, and nothing else (no "database is locked").
+        QStringList texts = c.boxes.texts();
+        QStringList expected{QStringLiteral("发送成功！"), sendFails ? QStringLiteral("发送失败，请确认网络正常！") : QStringLiteral("发送成功！")};
+        texts.sort();
+        expected.sort();
+        QCOMPARE(texts, expected);
+        QCOMPARE(c.sendRows(), sendFails ? 0 : c.people);
+        QCOMPARE(c.count(QStringLiteral("select count(*) from tbl_main where zt='收到' and jsrgh='10232'")), 1);
+        QCOMPARE(c.count(QStringLiteral("select count(*) from tbl_main where sfcy='是'")), 1);
+        QCOMPARE(c.w.value(QStringLiteral("vek"), QStringLiteral("select zy from tbl_jxry")), QStringLiteral("锅炉"));
+        QVERIFY(c.received(1));
+        QCOMPARE(c.got, QList<QByteArray>{notices::showDatagram(QStringLiteral("通知"), QStringLiteral("消息"), QStringLiteral("收到"))});
+        QVERIFY(!c.dm->ADOConnection1.inTransaction());
+    }
+
+    // Another program holds the catalog's write lock for longer than the driver waits: the window keeps
+    // answering all along, and the send ends with its failure message, nothing stored.
+    void otherWriterHoldsTheDatabase()
+    {
+        Client c(2000, 10);
+        std::optional<OtherWriter> other(std::in_place, c.w.dbFile(QStringLiteral("vek")));
+        StallMeter stalls;
+        QElapsedTimer clock;
+        clock.start();
+        c.startSend();
+        QVERIFY(c.sendEnded(30000));
+        const qint64 waited = clock.elapsed();
+        QVERIFY2(waited >= 4000, qPrintable(QString::number(waited))); // the driver's own wait, not a freeze
+        // The event loop never stood still for the driver's wait (5 s on the user-interface thread before).
+        QVERIFY2(stalls.longest() < 250, qPrintable(QStringLiteral("%1 ms").arg(stalls.longest())));
+        QCOMPARE(c.boxes.texts(), QStringList{QStringLiteral("发送失败，请确认网络正常！")});
+        other.reset();
+        QCOMPARE(c.sendRows(), 0);
+        QTest::qWait(200);
+        QCOMPARE(c.got.size(), 0);
+        // Once the other program is done, the same send goes through.
+        c.boxes.boxes.clear();
+        c.click(c.page()->Button3);
+        QVERIFY(c.sendEnded());
+        QCOMPARE(c.boxes.texts(), QStringList{QStringLiteral("发送成功！")});
+        QCOMPARE(c.sendRows(), 2000);
+    }
+
+    // Hiding the window, or quitting from the tray or the navigation bar, during either phase of a
+    // send: the send runs to its end and shows its result; quitting waits for it.
+    void windowGoesDuringASend_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("phase");
+        for (const QString& phase : {QStringLiteral("正在保存通知："), QStringLiteral("正在发送通知：")}) {
+            const QString when = phase.startsWith(QStringLiteral("正在保存")) ? QStringLiteral(" while storing") : QStringLiteral(" while sending");
+            QTest::newRow(qPrintable(QStringLiteral("window closed") + when)) << QStringLiteral("close") << phase;
+            QTest::newRow(qPrintable(QStringLiteral("tray exit") + when)) << QStringLiteral("tray") << phase;
+            QTest::newRow(qPrintable(QStringLiteral("退出") + when)) << QStringLiteral("exit") << phase;
+        }
+    }
+    void windowGoesDuringASend()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, phase);
+        const int online = 100; // all of them fit the test's socket buffer when the rest go out at once
+        Client c(phase.startsWith(QStringLiteral("正在保存")) ? 2000 : 400, online);
+        c.startSend();
+        QVERIFY(c.inPhase(phase));
+        if (how == QLatin1String("close")) {
+            c.m->close();
+            QVERIFY(!c.m->isVisible());
+            QVERIFY(!c.m->fstz); // the page has gone with the window
+            QVERIFY(c.sendEnded());
+            QCOMPARE(c.boxes.texts(), QStringList{QStringLiteral("发送成功！")});
+        } else {
+            c.boxes.answers = {platform::IdYes};
+            if (how == QLatin1String("tray"))
+                c.m->miclose->trigger();
+            else
+                c.navigate(QStringLiteral("退出"));
+            // The question, then the send's result, then the end.
+            QCOMPARE(c.boxes.texts(), (QStringList{QStringLiteral("确认退出吗？"), QStringLiteral("发送成功！")}));
+            QVERIFY(VekApplication::instance()->endRequested());
+        }
+        QCOMPARE(c.sendRows(), c.people);
+        QVERIFY(c.received(online));
+        QCOMPARE(c.got.size(), online);
+    }
+
+#ifndef Q_OS_WIN
+    // The session ends (SIGTERM) during a send of the real client's start-up: the rows are all there or
+    // none, the datagrams of stored rows go out, no box waits for an answer, and the log says what
+    // became of the send.
+    void sessionEndDuringASend_data()
+    {
+        QTest::addColumn<bool>("whileStoring"); // else while sending
+        QTest::newRow("while storing (another writer holds the database)") << true;
+        QTest::newRow("while sending") << false;
+    }
+    void sessionEndDuringASend()
+    {
+        QFETCH(bool, whileStoring);
+        TestWorld w(true);
+        QUdpSocket inbox;
+        QVERIFY(inbox.bind(QHostAddress::LocalHostIPv6, freeUdpPort()));
+        const int online = 100;
+        addCompany(w, 400, online, true);
+        QProcess station;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("VEKORA_CONFIG"), w.writeIni(QStringLiteral("[network]\nport=%1\n").arg(inbox.localPort())));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), w.dir());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), w.dir() + QStringLiteral("/config"));
+        station.setProcessEnvironment(env);
+        station.setWorkingDirectory(w.dir());
+        station.start(QStringLiteral(VEK_STATION), {});
+        QVERIFY(station.waitForStarted());
+        QString out;
+        auto command = [&](const QString& line, const QString& expect) {
+            station.write((line + QLatin1Char('\n')).toUtf8());
+            return QTest::qWaitFor([&] {
+                out += QString::fromUtf8(station.readAllStandardOutput());
+                return out.contains(expect);
+            }, 20000);
+        };
+        QVERIFY2(command(QStringLiteral("login\t10001\t1234"), QStringLiteral("main\tshown")), qPrintable(out));
+        QVERIFY2(command(QStringLiteral("nav\t发送通知"), QStringLiteral("ok\n")), qPrintable(out));
+        out.clear();
+        QVERIFY2(command(QStringLiteral("choose\t检修公司"), QStringLiteral("ok\t检修公司\n")), qPrintable(out));
+        std::optional<OtherWriter> other;
+        if (whileStoring)
+            other.emplace(w.dbFile(QStringLiteral("vek")));
+        station.write("send\n");
+        if (whileStoring)
+            QTest::qWait(500); // the send waits for the other writer
+        else // the first datagram has gone out
+            QVERIFY2(QTest::qWaitFor([&] { return inbox.hasPendingDatagrams(); }, 15000), qPrintable(out + QString::fromUtf8(station.readAllStandardOutput() + station.readAllStandardError())));
+        ::kill(pid_t(station.processId()), SIGTERM);
+        QVERIFY2(station.waitForFinished(20000), "the client did not end");
+        QCOMPARE(station.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(station.exitCode(), 0);
+        other.reset();
+        out += QString::fromUtf8(station.readAllStandardOutput());
+        const QString log = QString::fromUtf8(station.readAllStandardError());
+        QVERIFY2(!out.contains(QStringLiteral("box\t")), qPrintable(out)); // no box was put up
+        const QString rows = w.value(QStringLiteral("vek"), QStringLiteral("select count(*) from tbl_main where fsrgh='10001' and zt=''"));
+        if (whileStoring) {
+            QVERIFY2(log.contains(QStringLiteral("提示: 发送失败，请确认网络正常！")), qPrintable(log));
+            QVERIFY2(log.contains(QStringLiteral("database is locked")), qPrintable(log));
+            QCOMPARE(rows, QStringLiteral("0"));
+        } else {
+            QVERIFY2(log.contains(QStringLiteral("提示: 发送成功！")), qPrintable(log));
+            QCOMPARE(rows, QStringLiteral("400"));
+            QCOMPARE(receiveDatagrams(inbox, online).size(), online); // the first ones before the end, the rest at it
+        }
+    }
+#endif
+};
+
+int main(int argc, char** argv)
+{
+    VekApplication app(argc, argv);
+    TstSendSafety t;
+    return QTest::qExec(&t, argc, argv);
+}
+#include "tst_sendsafety.moc"
