@@ -359,18 +359,15 @@ void Tfstz::Button3Click()
         return;
     }
     const QDateTime now = clock::now();
-    const QString sent = now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    const QString today = now.toString(QStringLiteral("yyyy-MM-dd"));
-    const QString jsrq = DateTimePicker1->date().toString(QStringLiteral("yyyy-MM-dd"));
-    QList<notices::NoticeSend::Row> rows;
-    auto addRow = [&](const QString& guid, const QString& name, const QString& login, const QString& zxip) {
-        const QStringList values = {guid,    QStringLiteral("消息"), QStringLiteral("通知"), subject, sent,
-                                    subject, user.cur_xm,           user.cur_yhm,           name,    login,
-                                    today,   jsrq,                  zxip.isEmpty() ? QStringLiteral("是") : QStringLiteral("否")};
-        QStringList lines{QStringLiteral("insert into tbl_main(bh,xt,lx,zt,sdwcsj,nr,fsr,fsrgh,jsr,jsrgh,fsrq,jsrq,sftx) values(")};
-        for (int i = 0; i < values.size(); ++i)
-            lines << db::sqlLiteral(values[i]) + (i + 1 < values.size() ? QStringLiteral(",") : QStringLiteral(");"));
-        rows.push_back({lines, zxip});
+    notices::NoticeSend::Notice notice{subject,
+                                       now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                                       now.toString(QStringLiteral("yyyy-MM-dd")),
+                                       DateTimePicker1->date().toString(QStringLiteral("yyyy-MM-dd")),
+                                       user.cur_xm,
+                                       user.cur_yhm};
+    QList<notices::NoticeSend::Recipient> rows;
+    auto addRow = [&rows](const QString& guid, const QString& name, const QString& login, const QString& zxip) {
+        rows.push_back({guid, name, login, zxip});
     };
     try {
         auto lookUp = [this](const QString& code) {
@@ -414,8 +411,8 @@ void Tfstz::Button3Click()
 
     // The send lives apart from the page: closing the page or hiding the window lets it run to its
     // result, which is shown whatever became of the page.
-    auto* send = new notices::NoticeSend(forms::DataModule1->ADOConnection1, std::move(rows),
-                                         notices::showDatagram(QStringLiteral("通知"), QStringLiteral("消息"), subject),
+    const qsizetype total = rows.size();
+    auto* send = new notices::NoticeSend(forms::DataModule1->ADOConnection1, std::move(notice), std::move(rows),
                                          forms::DataModule1->settings().port, QCoreApplication::instance());
     connect(send, &notices::NoticeSend::ended, QCoreApplication::instance(), [send](bool ok, const QString& why) {
         if (!ok)
@@ -428,7 +425,7 @@ void Tfstz::Button3Click()
     m_send = send;
     m_refocus = focusWidget();
     setButtonsEnabled(false);
-    lbl_progress->setText(QStringLiteral("正在保存通知：0/%1").arg(rows.size()));
+    lbl_progress->setText(QStringLiteral("正在保存通知：0/%1").arg(total));
     lbl_progress->setVisible(true);
     send->start();
 }

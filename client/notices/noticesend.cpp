@@ -1,5 +1,6 @@
 #include "noticesend.h"
 
+#include "db/sqltext.h"
 #include "db/vekerror.h"
 
 #include <QThread>
@@ -16,9 +17,23 @@ QList<NoticeSend*>& sendsUnderWay()
 
 } // namespace
 
-NoticeSend::NoticeSend(const db::Connection& catalog, QList<Row> rows, QByteArray payload, quint16 port, QObject* parent)
+QStringList NoticeSend::insertLines(const Notice& n, const Recipient& to)
+{
+    const QString values[] = {to.guid,   QStringLiteral("消息"), QStringLiteral("通知"), n.subject, n.sent,
+                              n.subject, n.senderName,          n.senderLogin,          to.name,   to.login,
+                              n.today,   n.due,                 to.zxip.isEmpty() ? QStringLiteral("是") : QStringLiteral("否")};
+    QStringList lines;
+    lines.reserve(int(std::size(values)) + 1);
+    lines << QStringLiteral("insert into tbl_main(bh,xt,lx,zt,sdwcsj,nr,fsr,fsrgh,jsr,jsrgh,fsrq,jsrq,sftx) values(");
+    for (size_t i = 0; i < std::size(values); ++i)
+        lines << db::sqlLiteral(values[i]) + (i + 1 < std::size(values) ? QStringLiteral(",") : QStringLiteral(");"));
+    return lines;
+}
+
+NoticeSend::NoticeSend(const db::Connection& catalog, Notice notice, QList<Recipient> recipients, quint16 port, QObject* parent)
     : QObject(parent), m_name(catalog.name()), m_dialect(catalog.dialect()), m_locator(catalog.locator()),
-      m_rows(std::move(rows)), m_payload(std::move(payload)), m_port(port)
+      m_notice(std::move(notice)), m_rows(std::move(recipients)),
+      m_payload(showDatagram(QStringLiteral("通知"), QStringLiteral("消息"), m_notice.subject)), m_port(port)
 {
     m_pace.setSingleShot(true);
     m_pace.setTimerType(Qt::PreciseTimer);
@@ -66,7 +81,7 @@ void NoticeSend::store()
                 lines << QStringLiteral("begin tran");
             const int end = qMin(total, done + kRowsPerSlice);
             for (int i = done; i < end; ++i)
-                lines << m_rows[i].lines;
+                lines << insertLines(m_notice, m_rows[i]);
             if (end == total)
                 lines << QStringLiteral("commit tran");
             catalog.execute(lines.join(QStringLiteral("\r\n")));
@@ -98,7 +113,7 @@ void NoticeSend::storingEnded()
         end(false, m_storeError);
         return;
     }
-    for (const Row& r : std::as_const(m_rows))
+    for (const Recipient& r : std::as_const(m_rows))
         if (!r.zxip.trimmed().isEmpty())
             m_outbox << r.zxip.trimmed();
     m_rows.clear();

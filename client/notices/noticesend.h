@@ -33,13 +33,27 @@ public:
     enum class Phase { Storing, Sending };
     Q_ENUM(Phase)
 
-    struct Row {
-        QStringList lines; // the row's insert statement, as lines
-        QString zxip;      // the recipient's online address as read; blank: no datagram
+    // What every row of the send carries.
+    struct Notice {
+        QString subject;
+        QString sent;  // yyyy-MM-dd HH:mm:ss, the workstation's time
+        QString today; // yyyy-MM-dd
+        QString due;   // yyyy-MM-dd, the completion date
+        QString senderName;
+        QString senderLogin;
     };
+    struct Recipient {
+        QString guid;
+        QString name;
+        QString login;
+        QString zxip; // the online address as read; blank: no datagram
+    };
+    // The notice row of one recipient: the insert statement, as lines.
+    static QStringList insertLines(const Notice& notice, const Recipient& to);
 
     // `catalog` names the connection and says where the catalog is; the send opens its own.
-    NoticeSend(const db::Connection& catalog, QList<Row> rows, QByteArray payload, quint16 port, QObject* parent = nullptr);
+    NoticeSend(const db::Connection& catalog, Notice notice, QList<Recipient> recipients, quint16 port,
+               QObject* parent = nullptr);
     ~NoticeSend() override;
 
     void start();
@@ -67,7 +81,8 @@ private:
     QString m_name;
     db::Dialect m_dialect;
     QString m_locator;
-    QList<Row> m_rows;
+    Notice m_notice;
+    QList<Recipient> m_rows;
     QByteArray m_payload;
     quint16 m_port;
 
