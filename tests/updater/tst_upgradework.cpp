@@ -191,6 +191,8 @@ private Q_SLOTS:
     // nothing, and the upgrade ends as usual.
     void waitPanelPlaysDuringTheWork()
     {
+        // Read before the world moves the working folder (on Windows to another drive).
+        const QByteArray avi = readAll(QStringLiteral(VEK_FIND_AVI));
         TestWorld w;
         UpdaterAddress address(w);
         // A program of this platform that ends at once when the updater starts it.
@@ -204,7 +206,7 @@ private Q_SLOTS:
         w.storeSoftware(QStringLiteral("新版本"), QString(), program);
         QVERIFY(CatalogLock::useRollbackJournal(w.dbFile(QStringLiteral("vek"))));
         QTemporaryDir folder;
-        QVERIFY(QFile::copy(QStringLiteral(VEK_FIND_AVI), folder.filePath(QStringLiteral("FIND.AVI"))));
+        writeFile(folder.filePath(QStringLiteral("FIND.AVI")), avi);
         writeFile(folder.filePath(kClient), "old client");
         QStringList boxes;
         setMessageBoxHandler([&](const QString& text, const QString&, int) {
