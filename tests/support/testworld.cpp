@@ -340,6 +340,15 @@ QByteArray craftedPe(quint16 machine, bool is64, qsizetype size)
     const qsizetype opt = pe + 24;
     put(b, opt, is64 ? 0x20b : 0x10b, 2);
     put(b, opt + 16, 0x1000, 4);                // entry point
+    if (is64)
+        put(b, opt + 24, 0x140000000ull, 8);    // image base
+    else
+        put(b, opt + 28, 0x400000, 4);
+    put(b, opt + 40, 6, 2);                     // operating system version
+    put(b, opt + 48, 6, 2);                     // subsystem version
+    const int sizes = is64 ? 8 : 4;             // stack and heap, reserved and committed
+    for (int i = 0; i < 4; ++i)
+        put(b, opt + 72 + i * sizes, i % 2 ? 0x1000 : 0x100000, sizes);
     put(b, opt + 32, 0x1000, 4);                // section alignment
     put(b, opt + 36, 0x200, 4);                 // file alignment
     put(b, opt + 56, 0x2000, 4);                // size of image

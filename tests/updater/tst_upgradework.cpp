@@ -195,9 +195,11 @@ private Q_SLOTS:
         const QByteArray avi = readAll(QStringLiteral(VEK_FIND_AVI));
         TestWorld w;
         UpdaterAddress address(w);
-        // A program of this platform that ends at once when the updater starts it.
+        // A program of this platform that ends at once when the updater starts it (on Windows its entry
+        // point returns at once).
 #ifdef Q_OS_WIN
-        const QByteArray program = readAll(QCoreApplication::applicationDirPath() + QStringLiteral("/vek_mkdb.exe"));
+        QByteArray program = craftedPe(0x8664);
+        program[0x200] = char(0xC3);
 #else
         const QByteArray program = "#!/bin/sh\nexit 0\n";
 #endif
