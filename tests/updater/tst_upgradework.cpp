@@ -101,13 +101,16 @@ struct CatalogLock {
         if (!db.open() || !QSqlQuery(db).exec(QStringLiteral("begin exclusive")))
             qWarning("the catalog could not be locked: %s", qPrintable(db.lastError().text()));
     }
-    void release()
+    // Ends the transaction; `last` runs in it first.
+    void release(const QString& last = {})
     {
         if (!QSqlDatabase::contains(name))
             return;
         {
             QSqlDatabase db = QSqlDatabase::database(name);
-            QSqlQuery(db).exec(QStringLiteral("rollback"));
+            if (!last.isEmpty() && !QSqlQuery(db).exec(last))
+                qWarning("%s failed", qPrintable(last));
+            QSqlQuery(db).exec(last.isEmpty() ? QStringLiteral("rollback") : QStringLiteral("commit"));
             db.close();
         }
         QSqlDatabase::removeDatabase(name);
@@ -188,23 +191,16 @@ private Q_SLOTS:
 
     // The stored program is fetched and written away from the window's thread: the wait panel shows
     // and its animation plays all along; meanwhile a second "升级", "取消", Esc and the close button do
-    // nothing, and the upgrade ends as usual.
+    // nothing, and the upgrade ends with what the database holds once it can be read.
     void waitPanelPlaysDuringTheWork()
     {
         // Read before the world moves the working folder (on Windows to another drive).
         const QByteArray avi = readAll(QStringLiteral(VEK_FIND_AVI));
         TestWorld w;
         UpdaterAddress address(w);
-        // A program of this platform that ends at once when the updater starts it (on Windows its entry
-        // point returns at once).
-#ifdef Q_OS_WIN
-        QByteArray program = craftedPe(0x8664);
-        program[0x200] = char(0xC3);
-#else
-        const QByteArray program = "#!/bin/sh\nexit 0\n";
-#endif
-        QString why;
-        QVERIFY2(looksLikeProgram(program, &why), qPrintable(why));
+        // A program of this platform; it is taken away while the updater waits for the catalog, so that
+        // the upgrade ends with the message for a missing program and nothing is started.
+        const QByteArray program = readAll(QCoreApplication::applicationFilePath());
         w.storeSoftware(QStringLiteral("新版本"), QString(), program);
         QVERIFY(CatalogLock::useRollbackJournal(w.dbFile(QStringLiteral("vek"))));
         QTemporaryDir folder;
@@ -248,11 +244,14 @@ private Q_SLOTS:
             QCOMPARE(boxes, QStringList{QStringLiteral("升级前请确认关闭客户端应用程序，确定升级吗！")});
             QCOMPARE(readAll(folder.filePath(kClient)), QByteArray("old client"));
 
-            lock.release();
+            lock.release(QStringLiteral("delete from tbl_soft"));
             QVERIFY(QTest::qWaitFor([&] { return !f.upgrading(); }, 20000));
-            QCOMPARE(boxes, (QStringList{QStringLiteral("升级前请确认关闭客户端应用程序，确定升级吗！"), QStringLiteral("升级成功!")}));
-            QVERIFY(readAll(folder.filePath(kClient)) == program);
+            QCOMPARE(boxes, (QStringList{QStringLiteral("升级前请确认关闭客户端应用程序，确定升级吗！"),
+                                         QStringLiteral("软件下载异常,请与维护人员联系!")}));
+            QCOMPARE(readAll(folder.filePath(kClient)), QByteArray("old client"));
             QVERIFY(!f.isVisible());
+            QVERIFY(!f.ui->waitPanel->isVisible());
+            QVERIFY(!f.ui->Animate1->isPlaying());
         }
         setMessageBoxHandler({});
     }
