@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fuzzes with libFuzzer, for a bounded time each (default 60 s): the datagram reader, a datagram's whole
 # way into a pop-up window, the registry-file reader, the SQLite statement rewrite, the updater's AVI
-# reader and its check of the stored program, and the client's reader of the ELF version section. Each starts from and adds to its corpus under
+# reader and its check of the stored program (ELF and PE), and the client's reader of the ELF version section. Each starts from and adds to its corpus under
 # tests/fuzz/corpus, which is then minimised. Any crash fails the run.
 #   scripts/fuzz.sh [seconds per target]
 set -euo pipefail

@@ -259,6 +259,34 @@ fi
 "$wine" taskkill /f /im p_vekupd.exe >/dev/null 2>&1 || true
 "$wineserver" -w 2>/dev/null || true
 
+# A stored program that is no Windows program of this machine is refused with the reason, and
+# P_vekclient.exe stays byte for byte: a Linux program, and "MZ" followed by 100,000 random bytes.
+python3 - "$work/mz-random" <<'PY'
+import os, sys
+open(sys.argv[1], 'wb').write(b'MZ' + os.urandom(100000))
+PY
+for blob in /bin/true "$work/mz-random"; do
+  cp "$station/P_vekclient.exe" "$work/client-before.exe"
+  sqlite3 "$db/vek.sqlite" "delete from tbl_soft; insert into tbl_soft (yhts, diff, soft) values ('发现新版本', '', readfile('$blob'));"
+  : >"$boxes"
+  start p_vekupd.exe
+  if updater=$(waitWindow '^软件升级$' 60); then
+    sleep 1
+    clickUpgrade "$updater"
+    if waitBox '升级失败，原客户端程序未改动' 60 && grep -qF '数据库中存储的不是可执行程序' "$boxes" &&
+      cmp -s "$work/client-before.exe" "$station/P_vekclient.exe"; then
+      say "passed: the updater refused $(basename "$blob") as the stored program; P_vekclient.exe unchanged"
+    else
+      fail "stored program $(basename "$blob"): boxes: $(cat "$boxes")"
+    fi
+  else
+    fail "the updater did not come up for the program check"
+  fi
+  "$wine" taskkill /f /im p_vekupd.exe >/dev/null 2>&1 || true
+  "$wineserver" -w 2>/dev/null || true
+done
+sqlite3 "$db/vek.sqlite" "delete from tbl_soft; insert into tbl_soft (yhts, diff, soft) values ('发现新版本 2.1.2.8', '', readfile('$newer'));"
+
 # ODBC through Wine's odbc32 to the host's unixODBC and its SQLite driver: the updater connects with
 # its template ({SQLite3}, the database's host path as the address) and upgrades once more.
 cp "$tree/tests/bin/P_vekclient.exe" "$station/P_vekclient.exe"

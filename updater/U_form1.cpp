@@ -5,6 +5,7 @@
 #include "ui_U_form1.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
@@ -17,6 +18,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryFile>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <QUuid>
@@ -149,6 +151,10 @@ TForm1::TForm1(const QString& folder, QWidget* parent)
 
 TForm1::~TForm1()
 {
+    if (m_worker) {
+        m_worker->wait();
+        delete m_worker;
+    }
     disconnectDb();
     delete ui;
 }
@@ -268,8 +274,47 @@ bool TForm1::openQuery(QString* yhts, QString* diff, QByteArray* soft, bool* has
     return true;
 }
 
+namespace {
+
+// The long part of an upgrade, away from the user-interface thread so that the wait panel is drawn and
+// its animation plays: read the stored program over a connection of its own (a connection serves only
+// the thread that opened it), check it and write it over the client's file.
+TForm1::Download download(const QString& connectionName, const QString& clientPath)
+{
+    TForm1::Download r;
+    const QString name = connectionName + QStringLiteral("_download");
+    {
+        QSqlDatabase db = QSqlDatabase::cloneDatabase(connectionName, name);
+        QByteArray soft;
+        if (!db.open()) {
+            r.queryError = db.lastError().text();
+        } else {
+            QSqlQuery q(db);
+            q.setForwardOnly(true);
+            if (!q.exec(QStringLiteral("select * from tbl_soft"))) {
+                r.queryError = q.lastError().text();
+            } else if (q.next()) {
+                r.hasRow = true;
+                soft = q.value(q.record().indexOf(QStringLiteral("soft"))).toByteArray();
+            }
+            q.finish();
+            db.close();
+        }
+        // The stored program replaces the client's file only as a whole: on any failure the old
+        // client stays in place.
+        if (r.hasRow)
+            r.written = looksLikeProgram(soft, &r.writeError) && writeProgramFile(clientPath, soft, &r.writeError);
+    }
+    QSqlDatabase::removeDatabase(name);
+    return r;
+}
+
+} // namespace
+
 void TForm1::sjButtonClick()
 {
+    if (upgrading())
+        return; // a second click while the first one's work runs
     if (messageBox(QStringLiteral("升级前请确认关闭客户端应用程序，确定升级吗！"), QStringLiteral("提示"), MbOkCancel | MbIconQuestion) != IdOk)
         return;
 
@@ -281,23 +326,48 @@ void TForm1::sjButtonClick()
     ui->Animate1->play();
     ui->waitPanel->repaint();
 
-    QString yhts, diff, error;
-    QByteArray soft;
-    bool hasRow = false;
-    if (!openQuery(&yhts, &diff, &soft, &hasRow))
+    setBusy(true);
+    const QString connection = m_connectionName, client = clientPath();
+    m_worker = QThread::create([this, connection, client] {
+        const Download result = download(connection, client);
+        // The window waits for this thread before it goes (see the destructor): it is still there.
+        QMetaObject::invokeMethod(this, [this, result] { downloadDone(result); }, Qt::QueuedConnection);
+    });
+    m_worker->start();
+}
+
+void TForm1::setBusy(bool busy)
+{
+    QPushButton* const buttons[3] = {ui->sjButton, ui->ljButton, ui->Button2};
+    for (int i = 0; i < 3; ++i) {
+        if (busy)
+            m_buttonsBefore[i] = buttons[i]->isEnabled();
+        buttons[i]->setEnabled(busy ? false : m_buttonsBefore[i]);
+    }
+}
+
+void TForm1::downloadDone(const Download& result)
+{
+    m_worker->wait();
+    delete m_worker;
+    m_worker = nullptr;
+    setBusy(false);
+    if (!result.queryError.isEmpty()) {
+        // Reported over the running animation, as any error this handler does not catch; the window
+        // stays open and can be cancelled.
+        showError(result.queryError);
         return;
-    if (!hasRow) {
+    }
+    if (!result.hasRow) {
         finishUpgrade();
         messageBox(QStringLiteral("软件下载异常,请与维护人员联系!"), QStringLiteral("提示"), MbIconWarning);
         reject(); // the program ends once the user has read the message
         return;
     }
-    // The stored program replaces the client's file only as a whole: on any failure the old client
-    // stays in place and the error is shown; the window stays open for another try or cancel.
-    if (!looksLikeProgram(soft, &error) || !writeProgramFile(clientPath(), soft, &error)) {
+    if (!result.written) {
         ui->Animate1->stop();
         ui->waitPanel->hide();
-        showError(QStringLiteral("升级失败，原客户端程序未改动。\n") + error);
+        showError(QStringLiteral("升级失败，原客户端程序未改动。\n") + result.writeError);
         return;
     }
     finishUpgrade();
@@ -305,6 +375,24 @@ void TForm1::sjButtonClick()
     // As WinExec starts a program: in the updater's own working folder, not the client's folder.
     QProcess::startDetached(clientPath(), {}, QDir::currentPath());
     reject(); // the program ends
+}
+
+void TForm1::reject()
+{
+    // Neither "取消", Esc nor the window's close button ends the program while the client's file is
+    // being written: the work finishes first, and says how it went.
+    if (upgrading())
+        return;
+    QDialog::reject();
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    if (upgrading()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
 }
 
 void TForm1::finishUpgrade()

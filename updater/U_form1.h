@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <QString>
 
+class QThread;
+
 namespace Ui {
 class TForm1;
 }
@@ -30,26 +32,45 @@ public:
 
     QString clientPath() const;
     bool connected() const { return m_connected; }
+    // Whether the stored program is being fetched and written: the wait panel shows and the animation
+    // plays meanwhile, every button is disabled and the window does not close.
+    bool upgrading() const { return m_worker != nullptr; }
 
     void ljButtonClick(); // connect (again)
     void sjButtonClick(); // upgrade
 
     Ui::TForm1* ui;
 
+    // What the long work of an upgrade found; it runs on a thread of its own.
+    struct Download {
+        QString queryError; // reading tbl_soft failed
+        bool hasRow = false;
+        bool written = false;
+        QString writeError; // the stored program was refused, or could not be written
+    };
+
+public Q_SLOTS:
+    void reject() override;
+
 protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void setOuterHeight(int height);
     void disconnectDb();
     bool openQuery(QString* yhts, QString* diff, QByteArray* soft, bool* hasRow);
+    void setBusy(bool busy);
+    void downloadDone(const Download& result);
     void finishUpgrade();
 
     QString m_folder;
     QString m_connectionName;
     bool m_connected = false;
     int m_outerHeight = 282;
+    QThread* m_worker = nullptr;
+    bool m_buttonsBefore[3] = {};
 };
 
 // The general error report: the error's own text under the window's title, with the error icon.

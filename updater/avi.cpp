@@ -1,6 +1,7 @@
 #include "avi.h"
 
-#include <QFile>
+#include "formats/regularfile.h"
+
 #include <QPainter>
 
 #include <cstring>
@@ -10,8 +11,9 @@ namespace vekupd {
 
 namespace {
 
-// The most the decoded frames of one file may take.
+// The most the decoded frames of one file may take, and the largest file read at all.
 constexpr quint64 kMaxDecodedBytes = quint64(256) << 20;
+constexpr qint64 kMaxFileBytes = qint64(32) << 20;
 
 quint32 le32(const QByteArray& d, qsizetype at)
 {
@@ -257,14 +259,15 @@ bool loadAvi(const QByteArray& data, AviMovie* movie, QString* error)
 
 bool loadAviFile(const QString& path, AviMovie* movie, QString* error)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
+    // A FIFO, a device or an endless file in its place is refused before anything is read.
+    QByteArray bytes;
+    QString why;
+    if (vek::formats::readRegularFile(path, kMaxFileBytes, &bytes, &why) != vek::formats::FileState::Read) {
         if (error)
-            *error = QStringLiteral("无法打开动画文件 %1：%2").arg(path, f.errorString());
+            *error = QStringLiteral("无法打开动画文件 %1：%2").arg(path, why);
         return false;
     }
-    QString why;
-    if (!loadAvi(f.readAll(), movie, &why)) {
+    if (!loadAvi(bytes, movie, &why)) {
         if (error)
             *error = QStringLiteral("动画文件 %1 无效：%2").arg(path, why);
         return false;

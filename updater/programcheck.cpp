@@ -4,63 +4,216 @@ namespace vekupd {
 
 namespace {
 
-quint64 rd(const QByteArray& b, qsizetype at, int size)
+// Little-endian fields; callers have checked that they lie inside the bytes.
+quint64 rd(const QByteArray& b, quint64 at, int size)
 {
     quint64 v = 0;
     for (int i = size - 1; i >= 0; --i)
-        v = v << 8 | uchar(b[at + i]);
+        v = v << 8 | uchar(b[qsizetype(at) + i]);
     return v;
 }
 
-// Whether `length` bytes from `offset` lie inside `size` bytes.
+// Whether `length` bytes from `offset` lie inside `size` bytes. Each offset read from the bytes is
+// compared with what is left after it, so no sum can wrap past the bound.
 bool within(quint64 offset, quint64 length, quint64 size)
 {
     return offset <= size && length <= size - offset;
 }
 
+const QString kNotAProgram = QStringLiteral("数据库中存储的不是可执行程序");
+
+bool notAProgram(QString* error, const QString& detail = {})
+{
+    *error = detail.isEmpty() ? kNotAProgram : kNotAProgram + QStringLiteral("：") + detail;
+    return false;
+}
+
+bool incomplete(QString* error, qsizetype size)
+{
+    *error = QStringLiteral("存储的程序不完整（%1 字节）").arg(size);
+    return false;
+}
+
+QString elfMachineName(quint64 machine)
+{
+    switch (machine) {
+    case 3: return QStringLiteral("x86");
+    case 40: return QStringLiteral("ARM");
+    case 62: return QStringLiteral("x86-64");
+    case 183: return QStringLiteral("ARM64");
+    case 243: return QStringLiteral("RISC-V");
+    default: return QStringLiteral("机器类型 %1").arg(machine);
+    }
+}
+
+QString peMachineName(quint64 machine)
+{
+    switch (machine) {
+    case 0x14c: return QStringLiteral("x86");
+    case 0x8664: return QStringLiteral("x86-64");
+    case 0xaa64: return QStringLiteral("ARM64");
+    case 0x1c4: return QStringLiteral("ARM");
+    default: return QStringLiteral("机器类型 0x%1").arg(machine, 0, 16);
+    }
+}
+
+bool checkElf(const QByteArray& b, const ProgramTarget& t, QString* error)
+{
+    const quint64 size = quint64(b.size());
+    const bool is64 = t.is64;
+    const quint64 ehsize = is64 ? 64 : 52, phsize = is64 ? 56 : 32, shsize = is64 ? 64 : 40;
+    if (size < 16)
+        return incomplete(error, b.size());
+    const int cls = b[4], data = b[5];
+    if (cls != 1 && cls != 2)
+        return notAProgram(error, QStringLiteral("ELF 文件头无效"));
+    if (data != 1) // this machine's byte order: little-endian
+        return notAProgram(error, QStringLiteral("字节序与本机不同"));
+    if ((cls == 2) != is64)
+        return notAProgram(error, QStringLiteral("是 %1 位程序，本机需要 %2 位程序").arg(cls == 2 ? 64 : 32).arg(is64 ? 64 : 32));
+    if (size < ehsize)
+        return incomplete(error, b.size());
+    if (b[6] != 1 || rd(b, 20, 4) != 1)
+        return notAProgram(error, QStringLiteral("ELF 版本无效"));
+    const quint64 type = rd(b, 16, 2), machine = rd(b, 18, 2);
+    if (type != 2 && type != 3) // ET_EXEC, ET_DYN
+        return notAProgram(error, QStringLiteral("不是可执行文件（ELF 类型 %1）").arg(type));
+    if (machine != t.machine)
+        return notAProgram(error, QStringLiteral("是 %1 的程序，本机是 %2").arg(elfMachineName(machine), t.name));
+    const quint64 phoff = is64 ? rd(b, 0x20, 8) : rd(b, 0x1C, 4);
+    const quint64 shoff = is64 ? rd(b, 0x28, 8) : rd(b, 0x20, 4);
+    const quint64 at = is64 ? 0x34 : 0x28; // e_ehsize and the table sizes after it
+    const quint64 phentsize = rd(b, at + 2, 2), phnum = rd(b, at + 4, 2);
+    const quint64 shentsize = rd(b, at + 6, 2), shnum = rd(b, at + 8, 2);
+    if (rd(b, at, 2) != ehsize || phnum == 0 || phentsize != phsize || (shnum != 0 && shentsize != shsize))
+        return notAProgram(error, QStringLiteral("ELF 文件头无效"));
+    if (!within(phoff, phentsize * phnum, size) || !within(shoff, shentsize * shnum, size))
+        return incomplete(error, b.size());
+    // Every segment's bytes lie inside the file, and something is loaded.
+    bool loads = false;
+    for (quint64 i = 0; i < phnum; ++i) {
+        const quint64 ph = phoff + i * phentsize;
+        const quint64 ptype = rd(b, ph, 4);
+        const quint64 offset = is64 ? rd(b, ph + 8, 8) : rd(b, ph + 4, 4);
+        const quint64 filesz = is64 ? rd(b, ph + 0x20, 8) : rd(b, ph + 0x10, 4);
+        if (!within(offset, filesz, size))
+            return incomplete(error, b.size());
+        loads = loads || ptype == 1; // PT_LOAD
+    }
+    if (!loads)
+        return notAProgram(error, QStringLiteral("没有可装入的段"));
+    return true;
+}
+
+bool checkPe(const QByteArray& b, const ProgramTarget& t, QString* error)
+{
+    const quint64 size = quint64(b.size());
+    if (size < 64)
+        return incomplete(error, b.size());
+    const quint64 pe = rd(b, 0x3C, 4);
+    if (!within(pe, 24, size) || b.mid(qsizetype(pe), 4) != QByteArray("PE\0\0", 4))
+        return notAProgram(error, QStringLiteral("缺少 PE 文件头"));
+    const quint64 machine = rd(b, pe + 4, 2), sections = rd(b, pe + 6, 2);
+    const quint64 optSize = rd(b, pe + 20, 2), characteristics = rd(b, pe + 22, 2);
+    if (machine != t.machine)
+        return notAProgram(error, QStringLiteral("是 %1 的程序，本机是 %2").arg(peMachineName(machine), t.name));
+    if (!(characteristics & 0x0002) || (characteristics & 0x2000)) // an executable image, not a DLL
+        return notAProgram(error, QStringLiteral("不是可执行映像"));
+    const quint64 opt = pe + 24;
+    const quint64 minimum = t.is64 ? 112 : 96; // the optional header up to its data directories
+    if (optSize < minimum || !within(opt, optSize, size))
+        return incomplete(error, b.size());
+    const quint64 magic = rd(b, opt, 2);
+    if (magic != (t.is64 ? 0x20b : 0x10b))
+        return notAProgram(error, QStringLiteral("是 %1 位程序，本机需要 %2 位程序").arg(magic == 0x20b ? 64 : 32).arg(t.is64 ? 64 : 32));
+    const quint64 directories = rd(b, opt + minimum - 4, 4);
+    if (directories > 16 || minimum + directories * 8 > optSize)
+        return notAProgram(error, QStringLiteral("PE 可选头无效"));
+    const quint64 headers = rd(b, opt + 60, 4); // SizeOfHeaders
+    if (headers > size)
+        return incomplete(error, b.size());
+    if (sections == 0 || sections > 96)
+        return notAProgram(error, QStringLiteral("节表无效"));
+    const quint64 table = opt + optSize;
+    if (!within(table, sections * 40, size))
+        return incomplete(error, b.size());
+    for (quint64 i = 0; i < sections; ++i) {
+        const quint64 s = table + i * 40;
+        const quint64 rawSize = rd(b, s + 16, 4), rawAt = rd(b, s + 20, 4);
+        if (rawSize != 0 && !within(rawAt, rawSize, size))
+            return incomplete(error, b.size());
+    }
+    return true;
+}
+
 } // namespace
 
-bool looksLikeProgram(const QByteArray& b, QString* error)
+ProgramTarget thisMachine()
+{
+    ProgramTarget t;
+#ifdef Q_OS_WIN
+    t.format = ProgramTarget::Pe;
+#if defined(__x86_64__) || defined(_M_X64)
+    t.machine = 0x8664;
+    t.name = QStringLiteral("x86-64");
+#elif defined(__aarch64__) || defined(_M_ARM64)
+    t.machine = 0xaa64;
+    t.name = QStringLiteral("ARM64");
+#elif defined(__i386__) || defined(_M_IX86)
+    t.machine = 0x14c;
+    t.name = QStringLiteral("x86");
+#else
+#error "unknown Windows machine"
+#endif
+#else
+    t.format = ProgramTarget::Elf;
+#if defined(__x86_64__)
+    t.machine = 62;
+#elif defined(__aarch64__)
+    t.machine = 183;
+#elif defined(__i386__)
+    t.machine = 3;
+#elif defined(__arm__)
+    t.machine = 40;
+#elif defined(__riscv)
+    t.machine = 243;
+#else
+#error "unknown machine"
+#endif
+    t.name = elfMachineName(t.machine);
+#endif
+    t.is64 = sizeof(void*) == 8;
+    return t;
+}
+
+bool looksLikeProgram(const QByteArray& b, const ProgramTarget& target, QString* error)
 {
     if (b.isEmpty()) {
         *error = QStringLiteral("数据库中存储的程序为空");
         return false;
     }
-    if (b.startsWith("\x7f" "ELF")) {
-        if (b.size() < 64 || b[4] != 2 || b[5] != 1) {
-            *error = QStringLiteral("存储的程序不完整（%1 字节）").arg(b.size());
-            return false;
+    const bool elf = b.startsWith("\x7f" "ELF"), mz = b.startsWith("MZ");
+    if (target.format == ProgramTarget::Elf) {
+        if (elf)
+            return checkElf(b, target, error);
+        // The kernel runs a script by the interpreter its first line names, up to 255 bytes.
+        if (b.startsWith("#!")) {
+            const QByteArray head = b.left(256);
+            const qsizetype end = head.indexOf('\n');
+            if (end > 0 && head.mid(2, end - 2).trimmed().startsWith('/'))
+                return true;
+            return notAProgram(error, QStringLiteral("脚本的解释程序行无效"));
         }
-        const quint64 phoff = rd(b, 0x20, 8), shoff = rd(b, 0x28, 8);
-        const quint64 phentsize = rd(b, 0x36, 2), phnum = rd(b, 0x38, 2);
-        const quint64 shentsize = rd(b, 0x3A, 2), shnum = rd(b, 0x3C, 2);
-        const quint64 size = quint64(b.size());
-        // The tables hold entries of the 64-bit layout, and lie inside the bytes. Each offset read from
-        // the file is compared with what is left after it, so no sum can wrap past the bound.
-        const bool tablesFit = (phnum == 0 || phentsize == 56) && (shnum == 0 || shentsize == 64) &&
-                               within(phoff, phentsize * phnum, size) && within(shoff, shentsize * shnum, size);
-        if (!tablesFit) {
-            *error = QStringLiteral("存储的程序不完整（%1 字节）").arg(b.size());
-            return false;
-        }
-        // Every segment's bytes lie inside the file.
-        for (quint64 i = 0; i < phnum; ++i) {
-            const qsizetype ph = qsizetype(phoff + i * phentsize);
-            if (!within(rd(b, ph + 8, 8), rd(b, ph + 0x20, 8), size)) {
-                *error = QStringLiteral("存储的程序不完整（%1 字节）").arg(b.size());
-                return false;
-            }
-        }
-        return true;
+        return notAProgram(error, mz ? QStringLiteral("是 Windows 程序，本机需要 %1 的 ELF 程序").arg(target.name) : QString());
     }
-    if (b.startsWith("MZ"))
-        return true;
-#ifndef Q_OS_WIN
-    if (b.startsWith("#!")) // a script is a program too
-        return true;
-#endif
-    *error = QStringLiteral("数据库中存储的不是可执行程序");
-    return false;
+    if (mz)
+        return checkPe(b, target, error);
+    return notAProgram(error, elf ? QStringLiteral("是 Linux 程序，本机需要 %1 的 Windows 程序").arg(target.name) : QString());
+}
+
+bool looksLikeProgram(const QByteArray& bytes, QString* error)
+{
+    return looksLikeProgram(bytes, thisMachine(), error);
 }
 
 } // namespace vekupd

@@ -1,5 +1,7 @@
 #include "registry.h"
 
+#include "formats/regularfile.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -10,11 +12,6 @@
 
 #include <optional>
 
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 #ifdef Q_OS_WIN
 #include <qt_windows.h>
@@ -26,8 +23,10 @@ namespace vekupd {
 
 namespace {
 
-// A registry file holds a handful of keys; anything far larger is not one.
-constexpr qint64 kMaxFileSize = 16 * 1024 * 1024;
+// A registry file holds a handful of keys, a settings file a few sections; anything far larger is
+// not one.
+constexpr qint64 kMaxRegistryBytes = 16 * 1024 * 1024;
+constexpr qint64 kMaxSettingsBytes = 1024 * 1024;
 
 // Reads a quoted string starting at `at` (just after the opening quote); \\ and \" are escapes.
 // Returns false when the closing quote is missing.
@@ -81,38 +80,9 @@ QString registryFilePath()
     return config + QStringLiteral("/vekora/HKLM.reg");
 }
 
-bool readRegularFile(const QString& path, QByteArray* bytes)
+bool readRegularFile(const QString& path, QByteArray* bytes, qint64 maxBytes)
 {
-    bytes->clear();
-#ifdef Q_OS_UNIX
-    // Only a regular file is opened, and never blocking: a FIFO or a device at the path would hang the
-    // program or hand it endless bytes.
-    const QByteArray native = QFile::encodeName(path);
-    struct stat st {};
-    if (::stat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileSize)
-        return false;
-    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    QFile f;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return false;
-    }
-#else
-    const QFileInfo info(path);
-    if (!info.isFile() || info.size() > kMaxFileSize)
-        return false;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-#endif
-    *bytes = f.read(kMaxFileSize + 1);
-    if (bytes->size() > kMaxFileSize || f.error() != QFileDevice::NoError) {
-        bytes->clear();
-        return false;
-    }
-    return true;
+    return vek::formats::readRegularFile(path, maxBytes, bytes) == vek::formats::FileState::Read;
 }
 
 QString readRegistryString(const QByteArray& fileText, const QString& key, const QString& name)
@@ -201,7 +171,7 @@ bool createRegistryKey(const QString& key)
 QString readRegistryString(const QString& key, const QString& name)
 {
     QByteArray bytes;
-    if (!readRegularFile(registryFilePath(), &bytes))
+    if (!readRegularFile(registryFilePath(), &bytes, kMaxRegistryBytes))
         return {};
     return readRegistryString(bytes, key, name);
 }
@@ -213,7 +183,7 @@ bool createRegistryKey(const QString& key)
     const QString wanted = QStringLiteral("[HKEY_LOCAL_MACHINE\\") + key + QLatin1Char(']');
     QByteArray text;
     if (QFileInfo::exists(path)) {
-        if (!readRegularFile(path, &text))
+        if (!readRegularFile(path, &text, kMaxRegistryBytes))
             return false;
         QString content = QString::fromUtf8(text);
         if (content.startsWith(QChar(0xFEFF)))
@@ -246,7 +216,7 @@ QString odbcTemplate()
     if (path.isEmpty())
         path = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("vekora.ini"));
     QByteArray bytes;
-    if (!readRegularFile(path, &bytes))
+    if (!readRegularFile(path, &bytes, kMaxSettingsBytes))
         return result;
     if (bytes.startsWith("\xEF\xBB\xBF")) // saved by an editor that marks UTF-8
         bytes.remove(0, 3);

@@ -16,8 +16,8 @@ QString readRegistryString(const QByteArray& fileText, const QString& key, const
 QString readRegistryString(const QString& key, const QString& name);
 
 // The bytes of the regular file at `path`; false, and nothing read, when the path is missing,
-// unreadable, too large, or not a regular file (a FIFO or a device is never opened blocking).
-bool readRegularFile(const QString& path, QByteArray* bytes);
+// unreadable, larger than `maxBytes`, or not a regular file (a FIFO or a device is never opened).
+bool readRegularFile(const QString& path, QByteArray* bytes, qint64 maxBytes);
 
 // Opens `key` (e.g. "SOFTWARE\\VEK") the way RegCreateKey does: when the registry file or the key in
 // it is missing, the key is added (the file created with its header). A file that is not in the

@@ -328,7 +328,15 @@ void Tdl::btn_dlClick()
         qry_tmp.add(QStringLiteral(" where vekyhm=") + db::sqlLiteral(dm.cur_user.cur_yhm));
         qry_tmp.execute();
 
-        if (dm.checksoftver() && upgradeHandover(dm))
+        // A version check that fails (an announced version that is no version, the catalog gone) is
+        // reported; there is nothing to upgrade to, so the login goes on.
+        bool newer = false;
+        try {
+            newer = dm.checksoftver();
+        } catch (const VekError& e) {
+            showDefaultError(e.message());
+        }
+        if (newer && upgradeHandover(dm))
             return;
         accept();
     } catch (const VekError& e) {

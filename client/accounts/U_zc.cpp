@@ -122,6 +122,19 @@ void Tggkl::FormShow()
     edt_kl->setFocus();
 }
 
+QString Tggkl::checkedRowCode()
+{
+    // Query1 holds the rows that passed the check.
+    const QString authenticated = forms::DataModule1->cur_user.cur_code;
+    for (int i = 1; i <= Query1.recordCount(); ++i) {
+        Query1.setRecNo(i);
+        if (Query1.asString(QStringLiteral("code")) == authenticated)
+            return authenticated;
+    }
+    Query1.setRecNo(1);
+    return Query1.asString(QStringLiteral("code"));
+}
+
 void Tggkl::btn_zcClick()
 {
     const QString user = forms::DataModule1->cur_user.cur_yhm;
@@ -141,11 +154,20 @@ void Tggkl::btn_zcClick()
         edt_kl->setFocus();
         return;
     }
-    Query1.close();
-    Query1.clear();
-    Query1.add(QStringLiteral("update table_zd "));
-    Query1.add(QStringLiteral(" set password=") + db::sqlLiteral(edt_xkl->text()));
-    Query1.add(QStringLiteral(" where rycode=") + db::sqlLiteral(user));
+    // One staff number may stand on several rows (two persons, or one person in two places): only the
+    // row that passed the check changes, the one the login authenticated when it is among them.
+    const QString code = checkedRowCode();
+    const auto setPassword = [&](const QString& to, const QString& from) {
+        Query1.close();
+        Query1.clear();
+        Query1.add(QStringLiteral("update table_zd "));
+        Query1.add(QStringLiteral(" set password=") + db::sqlLiteral(to));
+        Query1.add(QStringLiteral(" where rycode=") + db::sqlLiteral(user));
+        Query1.add(code.isEmpty() ? QStringLiteral(" and (code is null or code='')")
+                                  : QStringLiteral(" and code=") + db::sqlLiteral(code));
+        Query1.add(QStringLiteral(" and password=") + db::sqlLiteral(from));
+    };
+    setPassword(edt_xkl->text(), edt_kl->text());
     qry_tmp.close();
     qry_tmp.clear();
     qry_tmp.add(QStringLiteral("update tbl_dzb set zhxgklsj=getdate()"));
@@ -164,11 +186,7 @@ void Tggkl::btn_zcClick()
     } catch (const VekError&) {
         bool undone = true;
         try {
-            Query1.close();
-            Query1.clear();
-            Query1.add(QStringLiteral("update table_zd "));
-            Query1.add(QStringLiteral(" set password=") + db::sqlLiteral(edt_kl->text()));
-            Query1.add(QStringLiteral(" where rycode=") + db::sqlLiteral(user));
+            setPassword(edt_kl->text(), edt_xkl->text());
             Query1.execute();
         } catch (const VekError&) {
             undone = false;

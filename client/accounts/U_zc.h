@@ -50,6 +50,8 @@ protected:
 private:
     bool edt_klKeyPress(QKeyEvent* key);
     bool edt_xklKeyPress(QKeyEvent* key);
+    // The code of the row the old password was checked against (Query1 holds the check's rows).
+    QString checkedRowCode();
 
     std::unique_ptr<Ui::Tggkl> ui;
 };

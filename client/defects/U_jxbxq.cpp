@@ -173,12 +173,35 @@ bool Tjxbxq::closeDefect(const QString& eliminator, const QString& team)
         platform::tip(QStringLiteral("消缺失败！"));
         return false;
     }
-    // The defect was closed meanwhile (or by an earlier click): there is nothing to accept.
+    // The defect no longer waits (an earlier click, or someone else closed it meanwhile): there is
+    // nothing to accept, and no second request is stored. The user is told where it stands.
     if (qry_jxb.rowsAffected() == 0) {
-        platform::tip(QStringLiteral("消缺失败！"));
+        platform::tip(noLongerWaiting());
         return false;
     }
     return true;
+}
+
+QString Tjxbxq::noLongerWaiting()
+{
+    QString state, man;
+    try {
+        qry_jxb.close();
+        qry_jxb.clear();
+        qry_jxb.add(QStringLiteral("select f_state,f_handle_man from t_equip_flaw "));
+        qry_jxb.add(QStringLiteral(" where f_code = ") + db::sqlLiteral(flaw_code));
+        qry_jxb.open();
+        if (!qry_jxb.isEmpty()) {
+            state = qry_jxb.asString(QStringLiteral("f_state"));
+            man = qry_jxb.asString(QStringLiteral("f_handle_man"));
+        }
+    } catch (const VekError&) {
+        state.clear();
+    }
+    if (state == QLatin1String("70"))
+        return man.isEmpty() ? QStringLiteral("该缺陷已经消除，不能重复消缺！")
+                             : QStringLiteral("该缺陷已由%1消除，不能重复消缺！").arg(man);
+    return QStringLiteral("该缺陷已不是待消缺状态，未作处理！");
 }
 
 bool Tjxbxq::requestAcceptance()

@@ -57,6 +57,8 @@ protected:
 private:
     // Closes the defect in the equipment database; false (after telling the user) when nothing was closed.
     bool closeDefect(const QString& eliminator, const QString& team);
+    // What to tell the user when the update found the defect no longer waiting: its state as stored now.
+    QString noLongerWaiting();
     // Stores the acceptance notice and pops it up; false when the handler has to end without success.
     bool requestAcceptance();
 

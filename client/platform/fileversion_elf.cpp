@@ -1,6 +1,8 @@
 #include "fileversion.h"
 #include "fileversion_elf.h"
 
+#include "formats/regularfile.h"
+
 #include <QFile>
 
 #include <cstring>
@@ -88,8 +90,10 @@ QString fileVersionOf(QIODevice& f)
 
 QString getfilever(const QString& fileName)
 {
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly))
+    // Only a regular file is looked into: a FIFO or a device in its place would block or never end.
+    constexpr qint64 kMaxProgramBytes = qint64(1) << 30;
+    QFile f;
+    if (formats::openRegularFile(fileName, kMaxProgramBytes, &f) != formats::FileState::Read)
         return {};
     return fileVersionOf(f);
 }

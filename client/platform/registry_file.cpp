@@ -1,17 +1,13 @@
 #include "registry.h"
 
+#include "formats/regularfile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
 
-#ifdef Q_OS_UNIX
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace vek::platform::registry {
 
@@ -182,47 +178,11 @@ QString valueLine(const QString& name, const Value& v)
 // ---- The file. Only a regular file is opened: a FIFO or a device at the path would block the
 // program, or hand it endless bytes.
 
-enum class FileState { Missing, Read, Refused };
+using formats::FileState;
 
 FileState readFile(const QString& path, QByteArray& bytes)
 {
-    bytes.clear();
-#ifdef Q_OS_UNIX
-    const QByteArray native = QFile::encodeName(path);
-    struct stat st {};
-    if (::stat(native.constData(), &st) != 0)
-        return errno == ENOENT || errno == ENOTDIR ? FileState::Missing : FileState::Refused;
-    if (!S_ISREG(st.st_mode) || st.st_size > kMaxFileSize)
-        return FileState::Refused;
-    // Non-blocking, and checked again once open: the path may have been replaced in between.
-    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT ? FileState::Missing : FileState::Refused;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return FileState::Refused;
-    }
-    QFile f;
-    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return FileState::Refused;
-    }
-#else
-    const QFileInfo info(path);
-    if (!info.exists())
-        return FileState::Missing;
-    if (!info.isFile() || info.size() > kMaxFileSize)
-        return FileState::Refused;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return FileState::Refused;
-#endif
-    bytes = f.read(kMaxFileSize + 1);
-    if (bytes.size() > kMaxFileSize || f.error() != QFileDevice::NoError) {
-        bytes.clear();
-        return FileState::Refused;
-    }
-    return FileState::Read;
+    return formats::readRegularFile(path, kMaxFileSize, &bytes);
 }
 
 QList<Key> load()

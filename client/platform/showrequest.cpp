@@ -5,7 +5,7 @@
 #include <QLocalSocket>
 
 #ifdef Q_OS_UNIX
-#include <unistd.h>
+#include "runtimefolder.h"
 #endif
 
 namespace vek::platform {
@@ -31,10 +31,10 @@ ShowRequestServer::ShowRequestServer(QObject* parent) : QObject(parent), m_serve
 QString ShowRequestServer::socketPath()
 {
 #ifdef Q_OS_UNIX
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QDir(runtime).exists())
-        return runtime + QStringLiteral("/vek_client.show");
-    return QStringLiteral("/tmp/vek_client-%1.show").arg(::getuid());
+    // Beside the single-instance lock, in a folder no one else can write; none when there is no such
+    // folder (the client has not started then).
+    const QString runtime = runtimeFolder();
+    return runtime.isEmpty() ? QString() : runtime + QStringLiteral("/vek_client.show");
 #else
     return QStringLiteral("vek_client.show");
 #endif
@@ -42,6 +42,8 @@ QString ShowRequestServer::socketPath()
 
 bool ShowRequestServer::listen()
 {
+    if (socketPath().isEmpty())
+        return false;
     // The single-instance lock is held: a socket left by a crashed client can be removed.
     QLocalServer::removeServer(socketPath());
     return m_server->listen(socketPath());
@@ -49,6 +51,8 @@ bool ShowRequestServer::listen()
 
 bool ShowRequestServer::requestShow(int timeoutMs)
 {
+    if (socketPath().isEmpty())
+        return false;
     QLocalSocket s;
     s.connectToServer(socketPath());
     if (!s.waitForConnected(timeoutMs))

@@ -1,5 +1,7 @@
 #include "singleinstance.h"
 
+#include "runtimefolder.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -14,7 +16,7 @@ namespace vek::platform {
 
 namespace {
 
-// flock on a file in the user's runtime folder; the kernel drops the lock when the process ends,
+// flock on a file in the user's runtime folder (one only they can write); the kernel drops the lock when the process ends,
 // however it ends, so a crashed client never blocks the next start.
 class FlockInstance final : public SingleInstance {
 public:
@@ -26,7 +28,11 @@ public:
 
     Result acquire(const QString& name) override
     {
-        const QString path = lockPath(name);
+        QString why, candidate;
+        const QString folder = runtimeFolder(&why, &candidate);
+        const QString path = candidate + QLatin1Char('/') + name + QStringLiteral(".lock");
+        if (folder.isEmpty())
+            return fail(path, why);
         const QByteArray native = QFile::encodeName(path);
         // No symbolic link is followed and nothing but a regular file is used: in a shared folder
         // another user could otherwise point the lock somewhere else.
@@ -58,14 +64,6 @@ public:
     QString errorString() const override { return m_error; }
 
 private:
-    static QString lockPath(const QString& name)
-    {
-        const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-        if (!runtime.isEmpty() && QDir(runtime).exists())
-            return runtime + QLatin1Char('/') + name + QStringLiteral(".lock");
-        return QStringLiteral("/tmp/%1-%2.lock").arg(name).arg(::getuid());
-    }
-
     Result fail(const QString& path, int error)
     {
         return fail(path, QString::fromLocal8Bit(std::strerror(error)));

@@ -148,11 +148,11 @@ void Tmain::leaveWorkstation(bool quietly)
         if (TrayIcon1)
             TrayIcon1->hide();
     }
-    // The upgrade hand-over ends the client at once: its connections are closed and the online address
-    // stays set until the new client's login.
-    if (VekApplication* app = VekApplication::instance(); app && app->upgrading())
-        return;
-    // The user is no longer online at this workstation.
+    // The user is no longer online at this workstation, also when the upgrade hand-over ends the client
+    // (its connections are closed then; the statement opens the main catalog again). The updater's
+    // window is up by then: a failure is not shown over it.
+    const VekApplication* app = VekApplication::instance();
+    const bool upgrading = app && app->upgrading();
     try {
         Query1.close();
         Query1.clear();
@@ -160,7 +160,7 @@ void Tmain::leaveWorkstation(bool quietly)
         Query1.add(QStringLiteral(" where vekyhm=") + db::sqlLiteral(forms::DataModule1->cur_user.cur_yhm));
         Query1.execute();
     } catch (const VekError& e) {
-        if (!quietly)
+        if (!quietly && !upgrading)
             showDefaultError(e.message());
     }
 }

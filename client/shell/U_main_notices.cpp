@@ -6,6 +6,7 @@
 #include "notices/datagram.h"
 #include "notices/receiver.h"
 #include "vekapplication.h"
+#include "formats/regularfile.h"
 
 #include <QApplication>
 #include <QDir>
@@ -20,6 +21,13 @@
 #include <QTimer>
 
 namespace vek {
+
+namespace {
+
+// A notice sound lasts a few seconds; a file far larger is not one.
+constexpr qint64 kMaxSoundBytes = 16 * 1024 * 1024;
+
+} // namespace
 
 void Tmain::IdUDPServerUDPRead(const QByteArray& datagram)
 {
@@ -92,9 +100,10 @@ void Tmain::prepareSparePopup()
 void Tmain::playNoticeSound()
 {
     ++soundRequests;
-    // "Audio.wav" of the current directory; the system's default sound when it is missing.
+    // "Audio.wav" of the current directory; the system's default sound when it is missing, or is no
+    // sound file at all (a FIFO, a device or a huge file would block or flood the player).
     const QString file = QDir::current().absoluteFilePath(QStringLiteral("Audio.wav"));
-    if (!QFileInfo::exists(file)) {
+    if (formats::checkRegularFile(file, kMaxSoundBytes) != formats::FileState::Read) {
         QApplication::beep();
         return;
     }

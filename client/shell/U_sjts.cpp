@@ -77,7 +77,9 @@ void Timer_vercheckTimer()
     if (VekApplication* app = VekApplication::instance())
         app->own(prompt);
     forms::sjts = prompt;
-    prompt->exec();
+    // Modal to the whole client, but without an event loop of its own inside this tick: a tick does not
+    // come again while its handler runs, and the check must go on every ten minutes.
+    prompt->show();
 }
 
 } // namespace vek

@@ -33,7 +33,7 @@ inline Tsjts* sjts = nullptr;
 
 // The periodic version check (Timer_vercheck of the main window): when the main catalog announces a
 // newer version and no prompt exists yet, creates the prompt, owned by the application, and shows it
-// modally. Errors of the check propagate to the caller.
+// modally; it returns while the prompt stays open. Errors of the check propagate to the caller.
 void Timer_vercheckTimer();
 
 } // namespace vek

@@ -1,6 +1,7 @@
 #include "settings.h"
 
 #include "db/vekerror.h"
+#include "formats/regularfile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,6 +15,9 @@ namespace vek {
 namespace {
 
 const char* const kRoles[] = {"vek", "ServiceCenter", "hr", "equip"};
+
+// A settings file holds a few sections; anything far larger is not one.
+constexpr qint64 kMaxSettingsBytes = 1024 * 1024;
 
 QString fail(const QString& path, int line, const QString& what)
 {
@@ -65,14 +69,12 @@ Settings Settings::load()
 
 Settings Settings::fromFile(const QString& path)
 {
-    // A FIFO or a device would block the start or never end: only a regular file is read.
-    const QFileInfo info(path);
-    if (info.exists() && !info.isFile())
-        throw VekError(fail(path, 0, QStringLiteral("不是普通文件")));
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
-        throw VekError(fail(path, 0, f.errorString()));
-    QByteArray raw = f.readAll();
+    // A FIFO, a device or an endless file would block the start or never end: only a regular file of
+    // a settings file's size is read.
+    QByteArray raw;
+    QString why;
+    if (formats::readRegularFile(path, kMaxSettingsBytes, &raw, &why) != formats::FileState::Read)
+        throw VekError(fail(path, 0, why));
     // Notepad saves UTF-8 with a byte-order mark; the mark is not part of the first line.
     if (raw.startsWith("\xEF\xBB\xBF"))
         raw.remove(0, 3);

@@ -307,16 +307,32 @@ private Q_SLOTS:
         QCOMPARE(l.zxip(QStringLiteral("10231")), l.address);
     }
 
+    // An announced version that is no version: the conversion's error is shown, and since there is
+    // nothing to upgrade to, the login goes on.
+    void malformedAnnouncedVersion_data()
+    {
+        QTest::addColumn<QString>("announced");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("three parts") << "2.1.2" << "'' is not a valid integer value";
+        QTest::newRow("letters") << "abc" << "'' is not a valid integer value";
+        QTest::newRow("empty") << "" << "'' is not a valid integer value";
+        QTest::newRow("five parts") << "2.1.2.7.1" << "'7.1' is not a valid integer value";
+    }
     void malformedAnnouncedVersion()
     {
+        QFETCH(QString, announced);
+        QFETCH(QString, message);
         Login l;
-        l.w.sql(QStringLiteral("vek"), QStringLiteral("update tbl_sys set kl='2.1.2' where yhm='softvercheck'"));
+        l.w.sql(QStringLiteral("vek"), QStringLiteral("update tbl_sys set kl='%1' where yhm='softvercheck'").arg(announced));
         l.open();
         l.type(QStringLiteral("10231"), QStringLiteral("pw'1"));
         l.dl->btn_dlClick();
-        QCOMPARE(l.boxes.texts(), QStringList{QStringLiteral("'' is not a valid integer value")});
+        QCOMPARE(l.boxes.texts(), QStringList{message});
         QCOMPARE(l.boxes.boxes[0].caption, QStringLiteral("Vekora客户端"));
-        QVERIFY(l.dl->isVisible());
+        QCOMPARE(l.dl->result(), int(QDialog::Accepted));
+        QVERIFY(!l.dl->isVisible());
+        QCOMPARE(l.dm->cur_user.cur_yhm, QStringLiteral("10231"));
+        QCOMPARE(l.zxip(QStringLiteral("10231")), l.address);
     }
 
     void boundWorkstation()

@@ -366,7 +366,8 @@ private Q_SLOTS:
         QCOMPARE(trace.texts(QStringLiteral("ADOConnectionORA")),
                  (QStringList{QStringLiteral("select * from table_zd \r\n where rycode='10231'\r\n and password=") + lit(oldPassword),
                               QStringLiteral("update table_zd \r\n set password=") + lit(newPassword) +
-                                  QStringLiteral("\r\n where rycode='10231'")}));
+                                  QStringLiteral("\r\n where rycode='10231'\r\n and code='20010101'\r\n and password=") +
+                                  lit(oldPassword)}));
         QCOMPARE(trace.texts(QStringLiteral("ADOConnection1")),
                  QStringList{QStringLiteral("update tbl_dzb set zhxgklsj=getdate()\r\n where vekyhm='10231'")});
         QCOMPARE(p.passwords(), (QStringList{QStringLiteral("10231|") + newPassword, QStringLiteral("10232|1234")}));
@@ -443,7 +444,46 @@ private Q_SLOTS:
         QCOMPARE(p.passwords(), (QStringList{password, QStringLiteral("10232|1234")}));
         QCOMPARE(p.lastChange(), QStringLiteral("2026-01-05 08:00:00.000"));
         QCOMPARE(trace.texts(QStringLiteral("ADOConnectionORA")).last(),
-                 QStringLiteral("update table_zd \r\n set password='旧 ''pw'\r\n where rycode='10231'"));
+                 QStringLiteral("update table_zd \r\n set password='旧 ''pw'\r\n where rycode='10231'\r\n and code='20010101'"
+                                "\r\n and password='Abc123'"));
+    }
+
+    // One staff number on two rows: only the row that passed the check takes the new password, and of
+    // two rows that both pass, the one the login authenticated.
+    void twoRowsOneStaffNumber_data()
+    {
+        QTest::addColumn<QString>("otherPassword");
+        QTest::addColumn<QString>("loggedInCode");
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("the other person's password differs")
+            << QStringLiteral("别人的") << QStringLiteral("20010101")
+            << QStringList{QStringLiteral("20010101|新口令"), QStringLiteral("20020202|别人的")};
+        QTest::newRow("both rows pass, the first authenticated")
+            << kOld << QStringLiteral("20010101")
+            << QStringList{QStringLiteral("20010101|新口令"), QStringLiteral("20020202|旧 'pw")};
+        QTest::newRow("both rows pass, the second authenticated")
+            << kOld << QStringLiteral("20020202")
+            << QStringList{QStringLiteral("20010101|旧 'pw"), QStringLiteral("20020202|新口令")};
+    }
+    void twoRowsOneStaffNumber()
+    {
+        QFETCH(QString, otherPassword);
+        QFETCH(QString, loggedInCode);
+        QFETCH(QStringList, after);
+        Page p;
+        p.w.sql(QStringLiteral("hr"), QStringLiteral("insert into table_zd(code,name,rycode,password) values('20020202','张山','10231','%1')")
+                                          .arg(QString(otherPassword).replace(QLatin1Char('\''), QStringLiteral("''"))));
+        p.dm->cur_user.cur_code = loggedInCode;
+        Tggkl& g = p.open();
+        g.edt_kl->setText(kOld);
+        g.edt_xkl->setText(QStringLiteral("新口令"));
+        g.btn_zcClick();
+        QCOMPARE(p.boxes.texts(), QStringList{QStringLiteral("更改口令成功，请牢记新口令！")});
+        QStringList rows;
+        for (const auto& r : p.w.rows(QStringLiteral("hr"), QStringLiteral("select code,password from table_zd where rycode='10231' order by code")))
+            rows << r.join(QLatin1Char('|'));
+        QCOMPARE(rows, after);
+        QCOMPARE(p.passwords().last(), QStringLiteral("10232|1234"));
     }
 
     void firstUpdateFails()

@@ -328,7 +328,8 @@ void TstStatements::statement_data()
     reads("password page: old password wrong", hr, kDirectory, oldPassword(u"口令'%"_s), u"rycode"_s, {});
     const auto newPassword = [](const QString& pw) {
         return QStringList{u"update table_zd "_s, u" set password="_s + lit(pw),
-                           u" where rycode="_s + lit(u"07'1"_s)};
+                           u" where rycode="_s + lit(u"07'1"_s), u" and code='4083020107'"_s,
+                           u" and password="_s + lit(u"口令'%1"_s)};
     };
     const QString passwords =
         u"select rycode,password from table_zd where rycode is not null order by rycode"_s;

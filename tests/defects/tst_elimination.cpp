@@ -250,34 +250,45 @@ private Q_SLOTS:
                                   : QList<QByteArray>());
     }
 
-    // Nothing to close any more: no second request, no success.
+    // Nothing to close any more: no second request, no success, and the user is told where the defect
+    // stands.
     void nothingClosed_data()
     {
-        QTest::addColumn<bool>("secondClick"); // else another user closed it after the form loaded it
-        QTest::newRow("second click") << true;
-        QTest::newRow("closed meanwhile") << false;
+        QTest::addColumn<QString>("before"); // what happened after the form loaded the defect
+        QTest::addColumn<QString>("message");
+        QTest::newRow("second click") << "click" << "该缺陷已由李'四消除，不能重复消缺！";
+        QTest::newRow("closed meanwhile") << "update t_equip_flaw set f_state=70,f_handle_man='周七' where f_code='F''02'"
+                                          << "该缺陷已由周七消除，不能重复消缺！";
+        QTest::newRow("closed meanwhile, nobody named") << "update t_equip_flaw set f_state=70 where f_code='F''02'"
+                                                        << "该缺陷已经消除，不能重复消缺！";
+        QTest::newRow("withdrawn meanwhile") << "update t_equip_flaw set f_state=10 where f_code='F''02'"
+                                             << "该缺陷已不是待消缺状态，未作处理！";
+        QTest::newRow("removed meanwhile") << "delete from t_equip_flaw where f_code='F''02'"
+                                           << "该缺陷已不是待消缺状态，未作处理！";
     }
     void nothingClosed()
     {
-        QFETCH(bool, secondClick);
+        QFETCH(QString, before);
+        QFETCH(QString, message);
         Form t;
         auto f = t.open(QStringLiteral("F'02"));
         QStringList closedBy;
-        if (secondClick) {
+        if (before == QLatin1String("click")) {
             eliminate(*f, QStringLiteral("07'1"), QStringLiteral("第一次"));
             QCOMPARE(t.boxes.texts(), QStringList{QStringLiteral("消缺成功！")});
             QCOMPARE(t.received().size(), 1);
             QVERIFY(f->Button1->isEnabled());
             closedBy = t.flaw(QStringLiteral("F'02"));
         } else {
-            t.w.sql("equip", "update t_equip_flaw set f_state=70,f_handle_man='周七' where f_code='F''02'");
+            t.w.sql("equip", before);
             closedBy = t.flaw(QStringLiteral("F'02"));
         }
         const int noticesBefore = t.notices().size();
         t.boxes.boxes.clear();
         platform::setGuidSource([] { return QStringLiteral("{3F2504E0-4F89-11D3-9A0C-0305E82C3302}"); });
         eliminate(*f, QStringLiteral("07'1"), QStringLiteral("第二次"));
-        QCOMPARE(t.boxes.texts(), QStringList{QStringLiteral("消缺失败！")});
+        QCOMPARE(t.boxes.texts(), QStringList{message});
+        QVERIFY(f->Button1->isEnabled());
         QCOMPARE(t.flaw(QStringLiteral("F'02")), closedBy);
         QCOMPARE(t.notices().size(), noticesBefore);
         QCOMPARE(t.received().size(), 0);

@@ -12,6 +12,7 @@
 #include "testworld.h"
 #include "vekapplication.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
@@ -25,6 +26,11 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QUdpSocket>
+#ifndef Q_OS_WIN
+#include <QSoundEffect>
+
+#include <sys/stat.h>
+#endif
 
 using namespace vek;
 
@@ -90,6 +96,37 @@ private Q_SLOTS:
         QCOMPARE(c.m->soundRequests, 1);
         QVERIFY(c.m->Timer_tp->isActive());
     }
+
+#ifndef Q_OS_WIN
+    // "Audio.wav" that is no sound file (a FIFO, a device, a folder): the pop-up comes at once, the
+    // player never gets it, and the default sound stands in.
+    void soundThatIsNoFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a FIFO") << "fifo";
+        QTest::newRow("a link to /dev/zero") << "zero";
+        QTest::newRow("a folder") << "folder";
+    }
+    void soundThatIsNoFile()
+    {
+        QFETCH(QString, kind);
+        Client c;
+        const QString sound = QDir::current().absoluteFilePath(QStringLiteral("Audio.wav"));
+        if (kind == QLatin1String("fifo"))
+            QVERIFY(::mkfifo(QFile::encodeName(sound).constData(), 0600) == 0);
+        else if (kind == QLatin1String("zero"))
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), sound));
+        else
+            QVERIFY(QDir().mkpath(sound));
+        QElapsedTimer clock;
+        clock.start();
+        c.send(notices::showDatagram(QStringLiteral("通知"), QStringLiteral("消息"), QStringLiteral("声音")));
+        QVERIFY(QTest::qWaitFor([&] { return Client::popups().size() == 1; }, 5000));
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QStringLiteral("%1 ms to the pop-up").arg(clock.elapsed())));
+        QCOMPARE(c.m->soundRequests, 1);
+        QVERIFY(!c.m->findChild<QSoundEffect*>());
+    }
+#endif
 
     void ignoredDatagrams_data()
     {

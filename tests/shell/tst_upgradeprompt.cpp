@@ -3,6 +3,7 @@
 // ends the process with exit code 0 (checked on a copy of this program run with --prompt-probe).
 
 #include "U_datamodule.h"
+#include "U_main.h"
 #include "U_sjts.h"
 #include "accounts/U_dl.h"
 #include "db/vekerror.h"
@@ -35,26 +36,19 @@ QList<Tsjts*> prompts()
     return found;
 }
 
-// Runs `inside` once the prompt is the active modal window, then lets the caller's tick return by
-// ending the prompt as the test (not the user) can. Returns false when no prompt came up.
+// Runs one tick of the check; when it opened the prompt, runs `inside` with it and then ends it as the
+// test (not the user) can. Returns false when no prompt came up.
 bool whilePromptOpen(const std::function<void(Tsjts*)>& inside)
 {
-    bool opened = false;
-    auto* poll = new QTimer;
-    poll->setInterval(20);
-    QObject::connect(poll, &QTimer::timeout, [&, poll] {
-        if (auto* p = qobject_cast<Tsjts*>(QApplication::activeModalWidget())) {
-            poll->stop();
-            opened = true;
-            inside(p);
-            p->done(0);
-        }
-    });
-    poll->start();
-    QTimer::singleShot(3000, poll, [poll] { poll->stop(); });
     Timer_vercheckTimer();
-    delete poll;
-    return opened;
+    auto* p = qobject_cast<Tsjts*>(QApplication::activeModalWidget());
+    if (!p)
+        return false;
+    if (!QTest::qWaitForWindowExposed(p))
+        qWarning("prompt not exposed");
+    inside(p);
+    p->done(0);
+    return true;
 }
 
 struct Client {
@@ -76,22 +70,31 @@ struct Client {
     }
 };
 
-// --prompt-probe: a client whose first tick finds a newer version and whose user presses "升 级".
+// --prompt-probe: a client logged in as 10231 whose main window's first tick finds a newer version and
+// whose user presses "升 级"; it ends as the client does, last created first.
 int promptProbe(int argc, char** argv)
 {
     VekApplication app(argc, argv);
-    TDataModule1 dm(Settings::load());
-    dm.setExecutablePath(QStringLiteral(VEK_BIN_DIR "/P_vekclient"));
-    forms::DataModule1 = &dm;
+    auto dm = std::make_unique<TDataModule1>(Settings::load());
+    dm->setExecutablePath(QStringLiteral(VEK_BIN_DIR "/P_vekclient"));
+    dm->cur_user.cur_yhm = QStringLiteral("10231");
+    forms::DataModule1 = dm.get();
+    auto mainWindow = std::make_unique<Tmain>();
+    forms::main = mainWindow.get();
     QTimer press;
     QObject::connect(&press, &QTimer::timeout, [&] {
         if (auto* p = qobject_cast<Tsjts*>(QApplication::activeModalWidget()))
             QTest::mouseClick(p->ui->button1, Qt::LeftButton);
     });
     press.start(50);
-    QTimer::singleShot(0, &app, [] { Timer_vercheckTimer(); });
+    mainWindow->Timer_vercheck->setInterval(10);
     QTimer::singleShot(20000, &app, [&] { app.requestEnd(9); });
     app.exec();
+    app.destroyOwned();
+    mainWindow.reset();
+    forms::main = nullptr;
+    dm.reset();
+    forms::DataModule1 = nullptr;
     return app.exitCode();
 }
 
@@ -181,6 +184,42 @@ private Q_SLOTS:
         QVERIFY(prompts().isEmpty());
     }
 
+    // The main window's timer goes on ticking while the prompt is open, and every tick runs the query.
+    void ticksGoOnWhileThePromptIsOpen()
+    {
+        Client c(QStringLiteral("2.1.2.8"));
+        MessageRecorder boxes;
+        Settings s = c.w.settings();
+        s.port = 0;
+        auto dm = std::make_unique<TDataModule1>(s);
+        dm->setExecutablePath(QStringLiteral(VEK_BIN_DIR "/P_vekclient"));
+        forms::DataModule1 = dm.get();
+        auto mainWindow = std::make_unique<Tmain>();
+        forms::main = mainWindow.get();
+        StatementTrace trace;
+        const auto checks = [&] {
+            return trace.texts(QStringLiteral("ADOConnection1")).count(QStringLiteral("select kl from tbl_sys where yhm='softvercheck'"));
+        };
+        // Should the prompt hold a loop of its own, it is ended from outside so that the test goes on.
+        QTimer::singleShot(3000, [] {
+            if (forms::sjts)
+                forms::sjts->done(0);
+        });
+        mainWindow->Timer_vercheck->setInterval(50);
+        QVERIFY(QTest::qWaitFor([] { return forms::sjts && forms::sjts->isVisible(); }, 2000));
+        const int whenOpened = checks();
+        QTest::qWait(500);
+        QVERIFY(forms::sjts->isVisible());
+        QCOMPARE(QApplication::activeModalWidget(), forms::sjts);
+        QVERIFY2(checks() >= whenOpened + 3, qPrintable(QStringLiteral("%1 checks, %2 when the prompt opened").arg(checks()).arg(whenOpened)));
+        QCOMPARE(prompts().size(), 1);
+        QVERIFY(boxes.boxes.isEmpty());
+        forms::sjts->done(0);
+        mainWindow.reset();
+        forms::main = nullptr;
+        forms::DataModule1 = c.dm.get();
+    }
+
     void checkErrorsReachTheCaller()
     {
         Client c(QStringLiteral("2.1.2"));
@@ -207,7 +246,8 @@ private Q_SLOTS:
     void buttonStartsTheUpdaterAndEnds()
     {
         TestWorld w;
-        w.sql(QStringLiteral("vek"), QStringLiteral("insert into tbl_sys(yhm,kl) values('softvercheck','2.1.2.8')"));
+        w.sql(QStringLiteral("vek"), QStringLiteral("insert into tbl_sys(yhm,kl) values('softvercheck','2.1.2.8');"
+                                                    "insert into tbl_dzb(code,name,vekyhm,zxip) values('20010101','张三','10231','10.0.0.8')"));
         const QString folder = w.dir() + QStringLiteral("/bin");
         QVERIFY(QDir().mkpath(folder));
         QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), folder + QStringLiteral("/P_vekclient")));
@@ -221,7 +261,7 @@ private Q_SLOTS:
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("VEKORA_CONFIG"), w.writeIni());
+        env.insert(QStringLiteral("VEKORA_CONFIG"), w.writeIni(QStringLiteral("[network]\nport=%1\n").arg(freeUdpPort())));
         env.insert(QStringLiteral("VEKORA_MESSAGE_LOG"), w.dir() + QStringLiteral("/boxes.log"));
         p.setProcessEnvironment(env);
         p.start(folder + QStringLiteral("/P_vekclient"), {QStringLiteral("--prompt-probe")});
@@ -230,6 +270,8 @@ private Q_SLOTS:
         QCOMPARE(p.exitCode(), 0);
         QVERIFY(QTest::qWaitFor([&] { return QFile::exists(folder + QStringLiteral("/updater-ran")); }, 5000));
         QVERIFY(!QFile::exists(w.dir() + QStringLiteral("/boxes.log")));
+        // The normal teardown ran: the user is no longer online at this workstation.
+        QCOMPARE(w.value(QStringLiteral("vek"), QStringLiteral("select zxip from tbl_dzb where vekyhm='10231'")), QString());
     }
 };
 

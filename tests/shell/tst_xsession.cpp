@@ -285,7 +285,7 @@ private Q_SLOTS:
     }
 
     // A newer version announced: the login starts the updater beside the client and the client ends
-    // with exit code 0; the main window never appears and the online address stays set.
+    // with exit code 0; the main window never appears, and the normal teardown clears the online address.
     void loginHandsOverToTheUpdater()
     {
         TestWorld w(true);
@@ -336,8 +336,7 @@ private Q_SLOTS:
         QCOMPARE(client.exitCode(), 0);
         QVERIFY(QTest::qWaitFor([&] { return QFile::exists(marker); }, 5000));
         QVERIFY(!QFile::exists(w.dir() + QStringLiteral("/boxes"))); // no box, and none answered behind the person's back
-        QCOMPARE(w.value(QStringLiteral("vek"), QStringLiteral("select zxip from tbl_dzb where vekyhm='KPTA2'")),
-                 platform::localIPv4Address());
+        QCOMPARE(w.value(QStringLiteral("vek"), QStringLiteral("select zxip from tbl_dzb where vekyhm='KPTA2'")), QString());
     }
 };
 

@@ -266,3 +266,101 @@ void typeText(QWidget* widget, const QString& text)
         QTest::sendKeyEvent(QTest::Release, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
     }
 }
+
+namespace {
+
+void put(QByteArray& b, qsizetype at, quint64 value, int size)
+{
+    for (int i = 0; i < size; ++i)
+        b[at + i] = char((value >> (8 * i)) & 0xff);
+}
+
+} // namespace
+
+QByteArray craftedElf(quint16 machine, bool is64)
+{
+    const int eh = is64 ? 64 : 52, ph = is64 ? 56 : 32;
+    QByteArray b(eh + ph + 64, '\0');
+    b.replace(0, 4, "\x7f" "ELF");
+    b[4] = char(is64 ? 2 : 1); // class
+    b[5] = 1;                  // little-endian
+    b[6] = 1;                  // version
+    put(b, 16, 2, 2);          // ET_EXEC
+    put(b, 18, machine, 2);
+    put(b, 20, 1, 4);
+    if (is64) {
+        put(b, 0x18, 0x400000 + eh + ph, 8); // entry
+        put(b, 0x20, eh, 8);                 // program headers right after the file header
+        put(b, 0x28, 0, 8);                  // no section headers
+        put(b, 0x34, eh, 2);
+        put(b, 0x36, ph, 2);
+        put(b, 0x38, 1, 2);
+        put(b, 0x3A, 64, 2);
+        // PT_LOAD of the whole file.
+        put(b, eh, 1, 4);
+        put(b, eh + 4, 5, 4);
+        put(b, eh + 8, 0, 8);
+        put(b, eh + 0x10, 0x400000, 8);
+        put(b, eh + 0x18, 0x400000, 8);
+        put(b, eh + 0x20, b.size(), 8);
+        put(b, eh + 0x28, b.size(), 8);
+        put(b, eh + 0x30, 0x1000, 8);
+    } else {
+        put(b, 0x18, 0x8048000 + eh + ph, 4);
+        put(b, 0x1C, eh, 4);
+        put(b, 0x20, 0, 4);
+        put(b, 0x28, eh, 2);
+        put(b, 0x2A, ph, 2);
+        put(b, 0x2C, 1, 2);
+        put(b, 0x2E, 40, 2);
+        put(b, eh, 1, 4);
+        put(b, eh + 4, 0, 4);
+        put(b, eh + 8, 0x8048000, 4);
+        put(b, eh + 12, 0x8048000, 4);
+        put(b, eh + 16, b.size(), 4);
+        put(b, eh + 20, b.size(), 4);
+        put(b, eh + 24, 5, 4);
+        put(b, eh + 28, 0x1000, 4);
+    }
+    return b;
+}
+
+QByteArray craftedPe(quint16 machine, bool is64, qsizetype size)
+{
+    QByteArray b(qMax<qsizetype>(size, 1024), '\0');
+    b.replace(0, 2, "MZ");
+    const qsizetype pe = kCraftedPeHeader;
+    put(b, 0x3C, pe, 4);
+    b.replace(pe, 4, QByteArray("PE\0\0", 4));
+    const int optSize = is64 ? 240 : 224;
+    put(b, pe + 4, machine, 2);
+    put(b, pe + 6, 1, 2);                       // one section
+    put(b, pe + 20, optSize, 2);
+    put(b, pe + 22, is64 ? 0x0022 : 0x0102, 2); // an executable image
+    const qsizetype opt = pe + 24;
+    put(b, opt, is64 ? 0x20b : 0x10b, 2);
+    put(b, opt + 16, 0x1000, 4);                // entry point
+    if (is64)
+        put(b, opt + 24, 0x140000000ull, 8);    // image base
+    else
+        put(b, opt + 28, 0x400000, 4);
+    put(b, opt + 40, 6, 2);                     // operating system version
+    put(b, opt + 48, 6, 2);                     // subsystem version
+    const int sizes = is64 ? 8 : 4;             // stack and heap, reserved and committed
+    for (int i = 0; i < 4; ++i)
+        put(b, opt + 72 + i * sizes, i % 2 ? 0x1000 : 0x100000, sizes);
+    put(b, opt + 32, 0x1000, 4);                // section alignment
+    put(b, opt + 36, 0x200, 4);                 // file alignment
+    put(b, opt + 56, 0x2000, 4);                // size of image
+    put(b, opt + 60, 0x200, 4);                 // size of headers
+    put(b, opt + 68, 2, 2);                     // Windows GUI
+    put(b, opt + (is64 ? 108 : 92), 16, 4);     // data directories
+    const qsizetype section = opt + optSize;
+    b.replace(section, 5, ".text");
+    put(b, section + 8, 0x200, 4);              // virtual size
+    put(b, section + 12, 0x1000, 4);            // virtual address
+    put(b, section + 16, b.size() - 0x200, 4);  // raw size: the rest of the file
+    put(b, section + 20, 0x200, 4);             // raw data
+    put(b, section + 36, 0x60000020, 4);
+    return b;
+}

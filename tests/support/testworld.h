@@ -104,3 +104,15 @@ class QWidget;
 // Types text key by key, as a user does (QTest::keyClicks cannot type Han characters), starting in
 // `widget`. "\n" is the Enter key; after it the typing goes on in the widget that has the focus.
 void typeText(QWidget* widget, const QString& text);
+
+// Small executables made byte by byte, for the updater's check of the stored program: their headers,
+// tables and sections hold together unless a test breaks them afterwards.
+// An ELF program (ET_EXEC, one loadable segment) for `machine` (e_machine: 62 x86-64, 183 ARM64,
+// 3 x86), 64- or 32-bit.
+QByteArray craftedElf(quint16 machine, bool is64 = true);
+// A PE image (an .exe with one section) for `machine` (0x8664 x86-64, 0x14c x86, 0xaa64 ARM64), PE32+
+// or PE32, `size` bytes long (at least 1024).
+QByteArray craftedPe(quint16 machine, bool is64 = true, qsizetype size = 1024);
+// Offsets inside a crafted PE32+: its PE signature, and the raw size in its section header.
+constexpr qsizetype kCraftedPeHeader = 0x80;
+constexpr qsizetype kCraftedPeSectionRawSize = 0x80 + 24 + 240 + 16;

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QStandardPaths>
 #include <QTest>
@@ -31,6 +32,13 @@
 using namespace vekupd;
 
 namespace {
+
+// Presses "升级(&Y)" and waits until the work it starts on a thread of its own is done.
+bool upgrade(TForm1& f)
+{
+    f.ui->sjButton->click();
+    return QTest::qWaitFor([&] { return !f.upgrading(); }, 30000);
+}
 
 const QString kConnectError = QStringLiteral("错误\t16\t连接服务器IP地址错误或网络不正常\n请用旧版本软件成功登陆一次");
 const QString kConfirm = QStringLiteral("提示\t33\t升级前请确认关闭客户端应用程序，确定升级吗！");
@@ -361,7 +369,7 @@ private Q_SLOTS:
         QVERIFY(f.connected());
         const QString workingFolder = QFileInfo(QDir::currentPath()).canonicalFilePath();
         QVERIFY(workingFolder != QFileInfo(folder.path()).canonicalFilePath());
-        f.ui->sjButton->click();
+        QVERIFY(upgrade(f));
         QCOMPARE(seen.seen, (QStringList{kConfirm, kSuccess}));
         QVERIFY2(QTest::qWaitFor([&] { return QFile::exists(folder.path(QStringLiteral("started"))); }, 10000), "the new client was not started");
         QTest::qWait(100);
@@ -416,6 +424,18 @@ private Q_SLOTS:
                                            << QStringLiteral("error: 存储的程序不完整") << QStringList{kConfirm};
         QTest::newRow("not a program") << QList<QByteArray>{QByteArray("hello")} << true << int(IdOk)
                                        << QStringLiteral("error: 不是可执行程序") << QStringList{kConfirm};
+        QByteArray random = "MZ";
+        for (int i = 0; i < 100000; ++i)
+            random += char(QRandomGenerator::global()->bounded(256));
+        QTest::newRow("MZ and 100,000 random bytes") << QList<QByteArray>{random} << true << int(IdOk)
+                                                     << QStringLiteral("error: 数据库中存储的不是可执行程序") << QStringList{kConfirm};
+        QTest::newRow("a Windows program") << QList<QByteArray>{craftedPe(0x8664)} << true << int(IdOk)
+                                           << QStringLiteral("error: 数据库中存储的不是可执行程序：是 Windows 程序") << QStringList{kConfirm};
+        QTest::newRow("a program of another machine") << QList<QByteArray>{craftedElf(183)} << true << int(IdOk)
+                                                      << QStringLiteral("error: 数据库中存储的不是可执行程序：是 ARM64 的程序")
+                                                      << QStringList{kConfirm};
+        QTest::newRow("a 32-bit program") << QList<QByteArray>{craftedElf(3, false)} << true << int(IdOk)
+                                          << QStringLiteral("error: 数据库中存储的不是可执行程序：是 32 位程序") << QStringList{kConfirm};
         // 64 bytes of ELF header whose table offsets wrap past the end of the address space when the
         // table's size is added: the bound check must not be fooled into reading there.
         // The other table is left out (no entries at offset 0), as a stripped-down header would.
@@ -427,8 +447,15 @@ private Q_SLOTS:
             for (int at : {0x38, 0x3C})
                 b[at] = b[at + 1] = 0;
             auto rd16 = [&](int at) { return quint64(uchar(b[at])) | quint64(uchar(b[at + 1])) << 8; };
-            // The largest table there can be: its offset then lies 4 GiB before the bytes.
-            b[entSizeAt] = b[entSizeAt + 1] = b[countAt] = b[countAt + 1] = char(0xff);
+            // The most entries of the right size there can be: the offset then lies before the bytes.
+            b[entSizeAt] = char(entSizeAt == 0x36 ? 56 : 64);
+            b[entSizeAt + 1] = 0;
+            b[countAt] = b[countAt + 1] = char(0xff);
+            if (entSizeAt != 0x36) {
+                // A program header table of one entry over the file header itself, which fits.
+                b[0x36] = 56;
+                b[0x38] = 1;
+            }
             const quint64 offset = quint64(0) - rd16(entSizeAt) * rd16(countAt); // offset + table size == 0
             for (int i = 0; i < 8; ++i)
                 b[offsetAt + i] = char((offset >> (8 * i)) & 0xff);
@@ -460,7 +487,7 @@ private Q_SLOTS:
         QVERIFY(f.connected());
         QCOMPARE(f.ui->lb_ts->text(), rows.isEmpty() ? QString() : QStringLiteral("提示1"));
 
-        f.ui->sjButton->click();
+        QVERIFY(upgrade(f));
         const QString client = folder.path(QStringLiteral("P_vekclient"));
         const QByteArray oldContent = clientBefore ? kOldClient : QByteArray("<missing>");
         if (outcome.startsWith(QLatin1String("written "))) {
@@ -517,7 +544,7 @@ private Q_SLOTS:
             std::optional<FileSizeLimit> limit;
             if (how == QLatin1String("limit"))
                 limit.emplace(64 * 1024);
-            f.ui->sjButton->click();
+            QVERIFY(upgrade(f));
         }
         QCOMPARE(seen.seen.size(), 2);
         QVERIFY2(seen.seen[1].startsWith(QStringLiteral("软件升级\t16\t升级失败，原客户端程序未改动。\n")), qPrintable(seen.seen[1]));
@@ -570,12 +597,88 @@ private Q_SLOTS:
         f.ui->ljButton->click();
         QVERIFY(f.connected());
         // Every upgrade stops with the same error once the wait panel shows, before anything is written.
-        f.ui->sjButton->click();
+        QVERIFY(upgrade(f));
         QCOMPARE(seen.seen.size(), 3);
         QCOMPARE(seen.seen[1], kConfirm);
         QCOMPARE(seen.seen[2], seen.seen[0]);
         QCOMPARE(readAll(folder.path(QStringLiteral("P_vekclient"))), kOldClient);
         QVERIFY(f.isVisible());
+    }
+
+    // FIND.AVI that is no animation file at all: a device, a FIFO, a folder, a huge sparse file. The
+    // window opens at once with the animation's error, unconnected, as for a missing file.
+    void animationThatIsNoFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a link to /dev/zero") << "zero" << "不是普通文件";
+        QTest::newRow("a FIFO") << "fifo" << "不是普通文件";
+        QTest::newRow("a folder") << "folder" << "是文件夹";
+        QTest::newRow("1 GB, sparse") << "sparse" << "文件过大";
+    }
+    static bool makeAnimation(const QString& path, const QString& kind)
+    {
+        if (kind == QLatin1String("zero"))
+            return QFile::link(QStringLiteral("/dev/zero"), path);
+        if (kind == QLatin1String("fifo"))
+            return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+        if (kind == QLatin1String("folder"))
+            return QDir().mkpath(path);
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.resize(qint64(1) << 30);
+    }
+    void animationThatIsNoFile()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        TestWorld w;
+        pointRegistryAtDb(w);
+        w.storeSoftware(QStringLiteral("新版本"), QString(), markingProgram("new"));
+        Folder folder(true, QByteArray());
+        QVERIFY(makeAnimation(folder.path(QStringLiteral("FIND.AVI")), kind));
+        Boxes seen;
+        QElapsedTimer clock;
+        clock.start();
+        TForm1 f(folder.path());
+        f.show();
+        QVERIFY(QTest::qWaitFor([&] { return !seen.seen.isEmpty(); }, 5000));
+        const qint64 took = clock.elapsed();
+        QVERIFY2(took < 1000, qPrintable(QStringLiteral("%1 ms to the window and its message").arg(took)));
+        QCOMPARE(seen.seen.size(), 1);
+        QVERIFY2(seen.seen[0].startsWith(QStringLiteral("软件升级\t16\t无法打开动画文件 ")) && seen.seen[0].contains(reason),
+                 qPrintable(seen.seen[0]));
+        QVERIFY(f.isVisible());
+        QVERIFY(!f.connected());
+        QVERIFY(f.ui->ljButton->isEnabled());
+    }
+
+    // The same with the program itself: its message comes, and it waits for the user.
+    void programWithAnimationThatIsNoFile_data() { animationThatIsNoFile_data(); }
+    void programWithAnimationThatIsNoFile()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        TestWorld w;
+        pointRegistryAtDb(w);
+        Folder folder(true, QByteArray());
+        QVERIFY(makeAnimation(folder.path(QStringLiteral("FIND.AVI")), kind));
+        QVERIFY(QFile::copy(QStringLiteral(VEK_TEST_BIN_DIR "/p_vekupd"), folder.path(QStringLiteral("p_vekupd"))));
+        const QString log = w.dir() + QStringLiteral("/boxes.log");
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("VEKORA_MESSAGE_LOG"), log);
+        env.insert(QStringLiteral("VEKORA_CONFIG"), w.dir() + QStringLiteral("/none.ini"));
+        p.setProcessEnvironment(env);
+        p.start(folder.path(QStringLiteral("p_vekupd")), {});
+        QVERIFY(p.waitForStarted());
+        QVERIFY2(QTest::qWaitFor([&] { return QFile::exists(log); }, 20000), "no message");
+        QTest::qWait(200);
+        const QString box = QString::fromUtf8(readAll(log)).trimmed();
+        QVERIFY2(box.startsWith(QStringLiteral("软件升级\t16\t无法打开动画文件 ")) && box.contains(reason), qPrintable(box));
+        QCOMPARE(p.state(), QProcess::Running);
+        p.kill();
+        p.waitForFinished();
     }
 
     // A failure while reading the stored program is reported over the running wait animation, and
@@ -601,7 +704,7 @@ private Q_SLOTS:
             playing = f.ui->Animate1->isPlaying();
             return int(IdOk);
         });
-        f.ui->sjButton->click();
+        QVERIFY(upgrade(f));
         setMessageBoxHandler({});
         QCOMPARE(seen.size(), 2);
         QVERIFY2(seen[1].startsWith(QStringLiteral("软件升级\t")) && seen[1].contains(QStringLiteral("tbl_soft")), qPrintable(seen[1]));
@@ -846,7 +949,7 @@ private Q_SLOTS:
         Boxes seen;
         TForm1 f(folder.path());
         QVERIFY(f.connected());
-        f.ui->sjButton->click();
+        QVERIFY(upgrade(f));
         QCOMPARE(seen.seen, (QStringList{kConfirm, kSuccess}));
         QCOMPARE(readAll(client), markingProgram("next"));
         QVERIFY2(QTest::qWaitFor([&] { return readAll(folder.path(QStringLiteral("started"))) == "next\n"; }, 10000),

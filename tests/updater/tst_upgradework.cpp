@@ -1,0 +1,266 @@
+// The updater's work on both builds: which stored programs it takes for this platform (ELF of this
+// machine on Linux, a PE image of this machine on Windows), and the wait panel that shows and plays
+// while the stored program is fetched and written, the window's other actions held meanwhile.
+
+#include "U_form1.h"
+#include "avi.h"
+#include "boxes.h"
+#include "programcheck.h"
+#include "testworld.h"
+#include "ui_U_form1.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace vekupd;
+
+namespace {
+
+#ifdef Q_OS_WIN
+const QString kClient = QStringLiteral("P_vekclient.exe");
+#else
+const QString kClient = QStringLiteral("P_vekclient");
+#endif
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+void put32(QByteArray& b, qsizetype at, quint32 v)
+{
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = char((v >> (8 * i)) & 0xff);
+}
+
+// The address of the test world's main catalog where the updater reads it: the live registry on
+// Windows (the value is set back afterwards), the world's registry file elsewhere.
+struct UpdaterAddress {
+    QString before;
+    explicit UpdaterAddress(const TestWorld& w)
+    {
+        const QString ip = QStringLiteral("sqlite:") + w.dbFile(QStringLiteral("vek"));
+#ifdef Q_OS_WIN
+        QSettings key(QStringLiteral("HKEY_LOCAL_MACHINE\\software\\VEK"), QSettings::NativeFormat);
+        before = key.value(QStringLiteral("ip")).toString();
+        key.setValue(QStringLiteral("ip"), ip);
+#else
+        writeFile(w.dir() + QStringLiteral("/HKLM.reg"),
+                  "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\software\\VEK]\n\"ip\"=\"" + ip.toUtf8() + "\"\n");
+#endif
+    }
+    ~UpdaterAddress()
+    {
+#ifdef Q_OS_WIN
+        QSettings key(QStringLiteral("HKEY_LOCAL_MACHINE\\software\\VEK"), QSettings::NativeFormat);
+        key.setValue(QStringLiteral("ip"), before);
+#endif
+    }
+};
+
+// Holds the main catalog locked (an exclusive transaction from another connection) until released:
+// the updater's read of the stored program waits meanwhile. Readers wait for a writer only with a
+// rollback journal: the world's catalog is switched to one before anyone else opens it.
+struct CatalogLock {
+    QString name = QStringLiteral("catalog-lock");
+    static bool useRollbackJournal(const QString& file)
+    {
+        bool ok = false;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("journal"));
+            db.setDatabaseName(file);
+            QSqlQuery q(db);
+            ok = db.open() && q.exec(QStringLiteral("PRAGMA journal_mode=DELETE")) && q.next() &&
+                 q.value(0).toString() == QLatin1String("delete");
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("journal"));
+        return ok;
+    }
+    explicit CatalogLock(const QString& file)
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(file);
+        if (!db.open() || !QSqlQuery(db).exec(QStringLiteral("begin exclusive")))
+            qWarning("the catalog could not be locked: %s", qPrintable(db.lastError().text()));
+    }
+    // Ends the transaction; `last` runs in it first.
+    void release(const QString& last = {})
+    {
+        if (!QSqlDatabase::contains(name))
+            return;
+        {
+            QSqlDatabase db = QSqlDatabase::database(name);
+            if (!last.isEmpty() && !QSqlQuery(db).exec(last))
+                qWarning("%s failed", qPrintable(last));
+            QSqlQuery(db).exec(last.isEmpty() ? QStringLiteral("rollback") : QStringLiteral("commit"));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+    ~CatalogLock() { release(); }
+};
+
+} // namespace
+
+class TstUpgradeWork : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // Crafted programs of both platforms' formats, and the refusals each build gives.
+    void storedProgram_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("onLinux");   // "" taken, else what the refusal says
+        QTest::addColumn<QString>("onWindows");
+        const QString notAProgram = QStringLiteral("数据库中存储的不是可执行程序");
+        const QString incomplete = QStringLiteral("存储的程序不完整");
+        QTest::newRow("ELF x86-64") << craftedElf(62) << "" << notAProgram + "：是 Linux 程序";
+        QTest::newRow("ELF ARM64") << craftedElf(183) << notAProgram + "：是 ARM64 的程序，本机是 x86-64" << notAProgram;
+        QTest::newRow("ELF x86, 32-bit") << craftedElf(3, false) << notAProgram + "：是 32 位程序，本机需要 64 位程序" << notAProgram;
+        QByteArray bigEndian = craftedElf(62);
+        bigEndian[5] = 2;
+        QTest::newRow("ELF big-endian") << bigEndian << notAProgram + "：字节序与本机不同" << notAProgram;
+        QByteArray relocatable = craftedElf(62);
+        relocatable[16] = 1; // ET_REL: an object file
+        QTest::newRow("ELF object file") << relocatable << notAProgram + "：不是可执行文件" << notAProgram;
+        QByteArray segmentOutside = craftedElf(62);
+        put32(segmentOutside, 64 + 0x20, 0x100000); // p_filesz past the end
+        QTest::newRow("ELF segment outside") << segmentOutside << incomplete << notAProgram;
+        QTest::newRow("ELF cut short") << craftedElf(62).left(100) << incomplete << notAProgram;
+        QTest::newRow("PE x86-64") << craftedPe(0x8664) << notAProgram + "：是 Windows 程序" << "";
+        QTest::newRow("PE x86, 32-bit") << craftedPe(0x14c, false) << notAProgram + "：是 Windows 程序"
+                                        << notAProgram + "：是 x86 的程序，本机是 x86-64";
+        QTest::newRow("PE ARM64") << craftedPe(0xaa64) << notAProgram << notAProgram + "：是 ARM64 的程序，本机是 x86-64";
+        QByteArray dll = craftedPe(0x8664);
+        dll[kCraftedPeHeader + 23] = char(0x20); // IMAGE_FILE_DLL
+        QTest::newRow("PE library") << dll << notAProgram << notAProgram + "：不是可执行映像";
+        QByteArray sectionOutside = craftedPe(0x8664);
+        put32(sectionOutside, kCraftedPeSectionRawSize, 0x100000);
+        QTest::newRow("PE section outside") << sectionOutside << notAProgram << incomplete;
+        QByteArray headerOutside = craftedPe(0x8664);
+        put32(headerOutside, 0x3C, 0x7FFFFFF0);
+        QTest::newRow("PE header outside") << headerOutside << notAProgram << notAProgram + "：缺少 PE 文件头";
+        QByteArray random = "MZ";
+        QRandomGenerator gen(20261211);
+        for (int i = 0; i < 100000; ++i)
+            random += char(gen.bounded(256));
+        QTest::newRow("MZ and 100,000 random bytes") << random << notAProgram << notAProgram;
+        QTest::newRow("a script") << QByteArray("#!/bin/sh\necho new\n") << "" << notAProgram;
+        QTest::newRow("a script without its interpreter") << QByteArray("#!sh\necho new\n") << notAProgram << notAProgram;
+        QTest::newRow("text") << QByteArray("hello") << notAProgram << notAProgram;
+        QTest::newRow("empty") << QByteArray() << "数据库中存储的程序为空" << "数据库中存储的程序为空";
+        // A real program of this build: this suite's own file.
+        QTest::newRow("this program") << readAll(QCoreApplication::applicationFilePath()) << "" << "";
+    }
+    void storedProgram()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, onLinux);
+        QFETCH(QString, onWindows);
+#ifdef Q_OS_WIN
+        const QString expected = onWindows;
+#else
+        const QString expected = onLinux;
+#endif
+        QString error;
+        const bool taken = looksLikeProgram(bytes, &error);
+        if (expected.isEmpty()) {
+            QVERIFY2(taken, qPrintable(error));
+        } else {
+            QVERIFY(!taken);
+            QVERIFY2(error.startsWith(expected), qPrintable(error));
+        }
+    }
+
+    // The stored program is fetched and written away from the window's thread: the wait panel shows
+    // and its animation plays all along; meanwhile a second "升级", "取消", Esc and the close button do
+    // nothing, and the upgrade ends with what the database holds once it can be read.
+    void waitPanelPlaysDuringTheWork()
+    {
+        // Read before the world moves the working folder (on Windows to another drive).
+        const QByteArray avi = readAll(QStringLiteral(VEK_FIND_AVI));
+        TestWorld w;
+        UpdaterAddress address(w);
+        // A program of this platform; it is taken away while the updater waits for the catalog, so that
+        // the upgrade ends with the message for a missing program and nothing is started.
+        const QByteArray program = readAll(QCoreApplication::applicationFilePath());
+        w.storeSoftware(QStringLiteral("新版本"), QString(), program);
+        QVERIFY(CatalogLock::useRollbackJournal(w.dbFile(QStringLiteral("vek"))));
+        QTemporaryDir folder;
+        writeFile(folder.filePath(QStringLiteral("FIND.AVI")), avi);
+        writeFile(folder.filePath(kClient), "old client");
+        QStringList boxes;
+        setMessageBoxHandler([&](const QString& text, const QString&, int) {
+            boxes << text;
+            return int(IdOk);
+        });
+        {
+            TForm1 f(folder.path());
+            f.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&f));
+            QVERIFY(f.connected());
+            QVERIFY(f.ui->Animate1->frameCount() > 1);
+
+            CatalogLock lock(w.dbFile(QStringLiteral("vek")));
+            QElapsedTimer clock;
+            clock.start();
+            f.ui->sjButton->click();
+            const qint64 clickTook = clock.elapsed();
+            QVERIFY2(clickTook < 500, qPrintable(QStringLiteral("the click held the window for %1 ms").arg(clickTook)));
+            QVERIFY(f.upgrading());
+            QVERIFY(f.ui->waitPanel->isVisible());
+            QVERIFY(f.ui->Animate1->isPlaying());
+            QSet<int> framesShown;
+            while (clock.elapsed() < 1500) {
+                QTest::qWait(20);
+                framesShown.insert(f.ui->Animate1->currentFrame());
+            }
+            QVERIFY2(framesShown.size() >= 3, qPrintable(QStringLiteral("%1 frames shown").arg(framesShown.size())));
+            QVERIFY(!f.ui->sjButton->isEnabled());
+            QVERIFY(!f.ui->Button2->isEnabled());
+            QVERIFY(!f.ui->ljButton->isEnabled());
+            f.ui->sjButton->click();
+            f.reject();
+            QTest::keyClick(&f, Qt::Key_Escape);
+            f.close();
+            QVERIFY(f.isVisible());
+            QCOMPARE(boxes, QStringList{QStringLiteral("升级前请确认关闭客户端应用程序，确定升级吗！")});
+            QCOMPARE(readAll(folder.filePath(kClient)), QByteArray("old client"));
+
+            lock.release(QStringLiteral("delete from tbl_soft"));
+            QVERIFY(QTest::qWaitFor([&] { return !f.upgrading(); }, 20000));
+            QCOMPARE(boxes, (QStringList{QStringLiteral("升级前请确认关闭客户端应用程序，确定升级吗！"),
+                                         QStringLiteral("软件下载异常,请与维护人员联系!")}));
+            QCOMPARE(readAll(folder.filePath(kClient)), QByteArray("old client"));
+            QVERIFY(!f.isVisible());
+            QVERIFY(!f.ui->waitPanel->isVisible());
+            QVERIFY(!f.ui->Animate1->isPlaying());
+        }
+        setMessageBoxHandler({});
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    TstUpgradeWork t;
+    return QTest::qExec(&t, argc, argv);
+}
+#include "tst_upgradework.moc"
