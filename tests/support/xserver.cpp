@@ -21,6 +21,31 @@ bool xdotoolLines(const QString& display, const QStringList& args, QStringList* 
         *lines = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
+
+QString lockFile(int n)
+{
+    return QStringLiteral("/tmp/.X%1-lock").arg(n);
+}
+QString socketFile(int n)
+{
+    return QStringLiteral("/tmp/.X11-unix/X%1").arg(n);
+}
+
+// A display whose lock names a process that is gone was left by a server that was killed (as the tests
+// that take a display away do): its lock and socket are removed, and the display is free again.
+bool freeDisplay(int n)
+{
+    QFile lock(lockFile(n));
+    if (lock.open(QIODevice::ReadOnly)) {
+        const qint64 pid = lock.read(64).trimmed().toLongLong();
+        lock.close();
+        if (pid <= 0 || QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)))
+            return false;
+        QFile::remove(lockFile(n));
+    }
+    QFile::remove(socketFile(n));
+    return !QFile::exists(lockFile(n)) && !QFile::exists(socketFile(n));
+}
 } // namespace
 
 bool xdotool(const QString& display, const QStringList& args, QString* out)
@@ -38,7 +63,7 @@ Xvfb::Xvfb(const QString& geometry, int firstDisplay)
         QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
         return;
     for (int n = firstDisplay; n < firstDisplay + 30 && display.isEmpty(); ++n) {
-        if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)) || QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
+        if (!freeDisplay(n))
             continue;
         // Its messages are thrown away: a pipe nobody reads would fill and stall the server.
         server.setStandardOutputFile(QProcess::nullDevice());
@@ -52,7 +77,7 @@ Xvfb::Xvfb(const QString& geometry, int firstDisplay)
         if (QTest::qWaitFor([&] { return server.state() != QProcess::Running ||
                                          xdotool(candidate, {QStringLiteral("getdisplaygeometry")}); }, 5000) &&
             server.state() == QProcess::Running)
-            display = candidate;
+            display = candidate, m_number = n;
         else if (server.state() != QProcess::NotRunning) {
             server.kill();
             server.waitForFinished(2000);
@@ -66,6 +91,9 @@ Xvfb::~Xvfb()
         server.terminate();
         server.waitForFinished(5000);
     }
+    // A server that was killed leaves its lock and socket behind.
+    if (m_number >= 0)
+        freeDisplay(m_number);
 }
 
 QString Xvfb::waitForWindow(const QString& name, int ms) const

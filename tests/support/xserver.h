@@ -20,4 +20,7 @@ struct Xvfb {
     QString waitForWindowOf(const QString& program, int ms = 20000) const;
     // Writes the whole screen to a PNG file.
     bool grab(const QString& pngFile) const;
+
+private:
+    int m_number = -1; // the display taken, once the server answers
 };
