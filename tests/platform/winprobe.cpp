@@ -6,6 +6,13 @@
 //                                      teardown then removes the window and the program ends
 //   vek_winprobe gbk <hex bytes>       prints the text the datagram reader makes of the bytes, as
 //                                      UTF-8 hex (the reader's limit of 1024 bytes applies)
+//   vek_winprobe rect <title>          prints the outer rectangle of the visible top-level window
+//                                      with that title as "x y width height" ("" when there is none)
+//   vek_winprobe screen                prints the screen's width and height and the height of the
+//                                      taskbar ("Shell_TrayWnd"; 0 when there is none)
+//   vek_winprobe post <title> <msg>    posts the window message <msg> to the top-level window with
+//                                      that title; exit code 1 when there is none
+//   vek_winprobe visible <title>       prints 1 when the top-level window with that title is visible
 
 #include "notices/datagram.h"
 #include "platform/fileversion.h"
@@ -18,6 +25,8 @@
 
 #include <cstdio>
 
+#include <windows.h>
+
 namespace {
 
 void writeFile(const QString& path, const QByteArray& text)
@@ -25,6 +34,11 @@ void writeFile(const QString& path, const QByteArray& text)
     QFile f(path);
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         f.write(text);
+}
+
+HWND topLevel(const QString& title)
+{
+    return ::FindWindowW(nullptr, reinterpret_cast<LPCWSTR>(title.utf16()));
 }
 
 } // namespace
@@ -40,6 +54,28 @@ int main(int argc, char** argv)
     if (args.size() == 3 && args[1] == QLatin1String("gbk")) {
         const QByteArray bytes = QByteArray::fromHex(args[2].toLatin1());
         std::printf("%s\n", vek::notices::fromGbk(bytes, vek::notices::kTextLimit).toUtf8().toHex().constData());
+        return 0;
+    }
+    if (args.size() == 3 && args[1] == QLatin1String("rect")) {
+        RECT r{};
+        if (HWND w = topLevel(args[2]); w && ::IsWindowVisible(w) && ::GetWindowRect(w, &r))
+            std::printf("%ld %ld %ld %ld\n", r.left, r.top, r.right - r.left, r.bottom - r.top);
+        return 0;
+    }
+    if (args.size() == 2 && args[1] == QLatin1String("screen")) {
+        RECT r{};
+        HWND tray = ::FindWindowW(L"Shell_TrayWnd", nullptr);
+        const long taskbar = tray && ::GetWindowRect(tray, &r) ? r.bottom - r.top : 0;
+        std::printf("%d %d %ld\n", ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN), taskbar);
+        return 0;
+    }
+    if (args.size() == 4 && args[1] == QLatin1String("post")) {
+        HWND w = topLevel(args[2]);
+        return w && ::PostMessageW(w, args[3].toUInt(), 0, 0) ? 0 : 1;
+    }
+    if (args.size() == 3 && args[1] == QLatin1String("visible")) {
+        HWND w = topLevel(args[2]);
+        std::printf("%d\n", w && ::IsWindowVisible(w) ? 1 : 0);
         return 0;
     }
     if (args.size() == 3 && args[1] == QLatin1String("sessionend")) {
@@ -58,6 +94,7 @@ int main(int argc, char** argv)
         writeFile(path, "ready");
         return app.exec();
     }
-    std::fprintf(stderr, "usage: vek_winprobe getfilever <file> | sessionend <file> | gbk <hex>\n");
+    std::fprintf(stderr, "usage: vek_winprobe getfilever <file> | sessionend <file> | gbk <hex> | rect <title> | screen\n"
+                         "       | post <title> <message> | visible <title>\n");
     return 2;
 }

@@ -1,0 +1,58 @@
+# What `cmake --install` lays out: the workstation's folder on Windows, the Debian layout elsewhere.
+# The test builds, the suites and the benchmarks are not installed.
+
+if(WIN32)
+  # One folder, nothing elsewhere, so that the updater's rewrite of P_vekclient.exe is the whole
+  # upgrade: the two programs, the animation, the Qt and runtime DLLs and the plugins they load.
+  install(TARGETS P_vekclient p_vekupd RUNTIME DESTINATION .)
+  install(FILES ${PROJECT_SOURCE_DIR}/updater/FIND.AVI DESTINATION .)
+
+  set(vek_dlls)
+  foreach(module Core Gui Widgets Network Sql)
+    list(APPEND vek_dlls $<TARGET_FILE:Qt6::${module}>)
+  endforeach()
+  # Qt's SQLite plugin links sqlite3.dll, which lives beside Qt's own DLLs.
+  get_target_property(vek_qtcore Qt6::Core LOCATION)
+  get_filename_component(vek_qtbin "${vek_qtcore}" DIRECTORY)
+  find_file(VEK_SQLITE_DLL sqlite3.dll PATHS "${vek_qtbin}" NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+  list(APPEND vek_dlls ${VEK_SQLITE_DLL})
+  # The compiler's runtime: the C++ library, the unwinder and the threads library.
+  foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll} OUTPUT_VARIABLE found
+                    OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT IS_ABSOLUTE "${found}" OR NOT EXISTS "${found}")
+      message(FATAL_ERROR "the compiler does not know where ${dll} is")
+    endif()
+    file(REAL_PATH "${found}" found)
+    list(APPEND vek_dlls ${found})
+  endforeach()
+  install(FILES ${vek_dlls} DESTINATION .)
+  install(FILES $<TARGET_FILE:Qt6::QWindowsIntegrationPlugin> DESTINATION platforms)
+  install(FILES $<TARGET_FILE:Qt6::QSQLiteDriverPlugin> $<TARGET_FILE:Qt6::QODBCDriverPlugin> DESTINATION sqldrivers)
+  install(FILES $<TARGET_FILE:Qt6::QJpegPlugin> $<TARGET_FILE:Qt6::QICOPlugin> DESTINATION imageformats)
+  install(FILES $<TARGET_FILE:Qt6::QWindowsVistaStylePlugin> DESTINATION styles)
+else()
+  include(GNUInstallDirs)
+  # The updater writes the client beside itself: both live in a folder of their own, with commands
+  # of the same names in bin/ (the programs see their real folder through /proc/self/exe).
+  set(vek_libexec lib/vekora)
+  install(TARGETS P_vekclient p_vekupd RUNTIME DESTINATION ${vek_libexec})
+  install(FILES ${PROJECT_SOURCE_DIR}/updater/FIND.AVI DESTINATION ${vek_libexec})
+  install(TARGETS vek_mkdb RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  foreach(program P_vekclient p_vekupd)
+    install(CODE "
+      set(link \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${program}\")
+      file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+      file(REMOVE \"\${link}\")
+      file(CREATE_LINK \"../${vek_libexec}/${program}\" \"\${link}\" SYMBOLIC)
+      message(STATUS \"Installing: \${link} -> ../${vek_libexec}/${program}\")")
+  endforeach()
+  # The menu entry, and the autostart entry of every user's session (a user's own entry of the same
+  # name, which the login writes, takes its place).
+  set(VEK_CLIENT_COMMAND ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/P_vekclient)
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/vekora.desktop.in ${PROJECT_BINARY_DIR}/vekora.desktop @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/vekora.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(FILES ${PROJECT_BINARY_DIR}/vekora.desktop DESTINATION ${CMAKE_INSTALL_FULL_SYSCONFDIR}/xdg/autostart)
+  install(FILES ${PROJECT_SOURCE_DIR}/client/resources/icons/MAINICON.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps RENAME vekora.png)
+endif()
