@@ -31,6 +31,13 @@ if(WIN32)
   install(FILES $<TARGET_FILE:Qt6::QSQLiteDriverPlugin> $<TARGET_FILE:Qt6::QODBCDriverPlugin> DESTINATION sqldrivers)
   install(FILES $<TARGET_FILE:Qt6::QJpegPlugin> $<TARGET_FILE:Qt6::QICOPlugin> DESTINATION imageformats)
   install(FILES $<TARGET_FILE:Qt6::QWindowsVistaStylePlugin> DESTINATION styles)
+
+  # Not installed: the installer runs it from its own tables to open the folder and the key to the
+  # workstation's users. Linked statically, since it runs from a temporary folder without the DLLs.
+  add_library(vek_grant MODULE ${PROJECT_SOURCE_DIR}/packaging/vek_grant.cpp)
+  target_link_libraries(vek_grant PRIVATE advapi32 msi)
+  target_link_options(vek_grant PRIVATE -static)
+  set_target_properties(vek_grant PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/packaging)
 else()
   include(GNUInstallDirs)
   # The updater writes the client beside itself: both live in a folder of their own, with commands
@@ -48,11 +55,37 @@ else()
       message(STATUS \"Installing: \${link} -> ../${vek_libexec}/${program}\")")
   endforeach()
   # The menu entry, and the autostart entry of every user's session (a user's own entry of the same
-  # name, which the login writes, takes its place).
-  set(VEK_CLIENT_COMMAND ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/P_vekclient)
-  configure_file(${PROJECT_SOURCE_DIR}/packaging/vekora.desktop.in ${PROJECT_BINARY_DIR}/vekora.desktop @ONLY)
-  install(FILES ${PROJECT_BINARY_DIR}/vekora.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-  install(FILES ${PROJECT_BINARY_DIR}/vekora.desktop DESTINATION ${CMAKE_INSTALL_FULL_SYSCONFDIR}/xdg/autostart)
+  # name, which the login writes, takes its place). Exec names the command, found on the PATH.
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/vekora.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  # The system's autostart folder is /etc/xdg/autostart for a package (prefix /usr), else the prefix's own.
+  install(CODE "
+    if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
+      set(autostart /etc/xdg/autostart)
+    else()
+      set(autostart \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_SYSCONFDIR}/xdg/autostart\")
+    endif()
+    file(INSTALL \"${PROJECT_SOURCE_DIR}/packaging/vekora.desktop\" DESTINATION \"\${autostart}\")")
   install(FILES ${PROJECT_SOURCE_DIR}/client/resources/icons/MAINICON.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps RENAME vekora.png)
+
+  # The Debian package (scripts/package.sh: cpack -G DEB in build/).
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_PACKAGE_NAME vekora)
+  set(CPACK_PACKAGE_VENDOR Vekora)
+  set(CPACK_PACKAGE_CONTACT "Vekora workstation team <vekora@localhost>")
+  set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Power plant notice and reporting client, its updater and the demo data maker")
+  set(CPACK_PACKAGE_DESCRIPTION "P_vekclient pops up the plant's notices, sends them and carries the plant's forms; \
+p_vekupd installs a newer client from the main database; vek_mkdb makes the embedded demo databases.")
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+  # Installed with DESTDIR, so that the autostart entry finds the package's prefix /usr.
+  set(CPACK_SET_DESTDIR ON)
+  set(CPACK_STRIP_FILES ON)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # Plugins that Qt loads at run time, which the libraries' dependencies do not name.
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6sql6-sqlite")
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk, libqt6sql6-odbc, qt6-image-formats-plugins")
+  set(CPACK_DEBIAN_PACKAGE_SUGGESTS "tdsodbc, unixodbc")
+  include(CPack)
 endif()

@@ -55,7 +55,8 @@ void centreFrame(QWidget* window)
     platform::setOuterGeometry(window, outer, window->minimumSize() == window->maximumSize());
 }
 
-// Centres the window once more as it is shown, when its frame is known.
+// Centres the window once more when it has been shown, when its frame is known. Not at its show
+// event: Qt places a window that was moved before it existed only after that event.
 class CentreAtShow : public QObject {
 public:
     using QObject::QObject;
@@ -63,7 +64,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Show) {
+        if (event->type() == QEvent::ShowToParent) {
             centreFrame(static_cast<QWidget*>(watched));
             deleteLater();
             watched->removeEventFilter(this);
@@ -77,7 +78,7 @@ protected:
 void centreOnScreen(QWidget* window)
 {
     if (!window->testAttribute(Qt::WA_WState_Created)) {
-        // No frame yet: the window is centred by its client area now and by its frame at its show.
+        // No frame yet: the window is centred by its client area now and by its frame once shown.
         if (const QScreen* screen = QGuiApplication::primaryScreen())
             window->move(screen->availableGeometry().center() - QPoint(window->width() / 2, window->height() / 2));
         window->installEventFilter(new CentreAtShow(window));

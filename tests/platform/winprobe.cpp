@@ -10,9 +10,14 @@
 //                                      with that title as "x y width height" ("" when there is none)
 //   vek_winprobe screen                prints the screen's width and height and the height of the
 //                                      taskbar ("Shell_TrayWnd"; 0 when there is none)
+//   vek_winprobe workarea              prints the work area of the primary screen as "x y width height"
+//   vek_winprobe regvalue <key> <name> prints the string value <name> of HKEY_LOCAL_MACHINE\<key>
+//                                      (exit code 1 when there is none)
 //   vek_winprobe post <title> <msg>    posts the window message <msg> to the top-level window with
 //                                      that title; exit code 1 when there is none
 //   vek_winprobe visible <title>       prints 1 when the top-level window with that title is visible
+//   vek_winprobe run <dir> <command>   starts the command line as the shell starts a Run value (no
+//                                      program named apart from it) in the working folder <dir>
 
 #include "notices/datagram.h"
 #include "platform/fileversion.h"
@@ -24,6 +29,7 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <string>
 
 #include <windows.h>
 
@@ -69,6 +75,21 @@ int main(int argc, char** argv)
         std::printf("%d %d %ld\n", ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN), taskbar);
         return 0;
     }
+    if (args.size() == 2 && args[1] == QLatin1String("workarea")) {
+        RECT r{};
+        ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &r, 0);
+        std::printf("%ld %ld %ld %ld\n", r.left, r.top, r.right - r.left, r.bottom - r.top);
+        return 0;
+    }
+    if (args.size() == 4 && args[1] == QLatin1String("regvalue")) {
+        wchar_t buffer[2048];
+        DWORD size = sizeof buffer;
+        if (::RegGetValueW(HKEY_LOCAL_MACHINE, args[2].toStdWString().c_str(), args[3].toStdWString().c_str(),
+                           RRF_RT_REG_SZ, nullptr, buffer, &size) != ERROR_SUCCESS)
+            return 1;
+        std::printf("%s\n", QString::fromWCharArray(buffer).toUtf8().constData());
+        return 0;
+    }
     if (args.size() == 4 && args[1] == QLatin1String("post")) {
         HWND w = topLevel(args[2]);
         return w && ::PostMessageW(w, args[3].toUInt(), 0, 0) ? 0 : 1;
@@ -76,6 +97,19 @@ int main(int argc, char** argv)
     if (args.size() == 3 && args[1] == QLatin1String("visible")) {
         HWND w = topLevel(args[2]);
         std::printf("%d\n", w && ::IsWindowVisible(w) ? 1 : 0);
+        return 0;
+    }
+    if (args.size() == 4 && args[1] == QLatin1String("run")) {
+        std::wstring commandLine = args[3].toStdWString();
+        const std::wstring folder = args[2].toStdWString();
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process{};
+        if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup,
+                              &process))
+            return 1;
+        ::CloseHandle(process.hThread);
+        ::CloseHandle(process.hProcess);
         return 0;
     }
     if (args.size() == 3 && args[1] == QLatin1String("sessionend")) {
@@ -95,6 +129,7 @@ int main(int argc, char** argv)
         return app.exec();
     }
     std::fprintf(stderr, "usage: vek_winprobe getfilever <file> | sessionend <file> | gbk <hex> | rect <title> | screen\n"
-                         "       | post <title> <message> | visible <title>\n");
+                         "       | workarea | regvalue <key> <name> | post <title> <message> | visible <title>\n"
+                         "       | run <dir> <command>\n");
     return 2;
 }

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Builds the two packages into build-packages/:
+#   vekora_<version>_amd64.deb    the Linux build (CPack in build/): both programs, vek_mkdb, the menu and
+#                                 the autostart entries
+#   Vekora-<version>-x64.msi      the Windows installer (wixl of msitools) of build-win/bin, the folder
+#                                 scripts/windows.sh lays out, with the rights custom action vek_grant.dll
+#
+#   scripts/package.sh            both (the MSI only where the Windows toolchain is at hand)
+#   scripts/package.sh deb | msi  one of them
+# VEK_MSI_VERSION builds the MSI under another product version (the upgrade check makes a newer one).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+out=$root/build-packages
+what=${1:-all}
+case "$what" in all | deb | msi) ;; *) echo "usage: $0 [deb|msi]" >&2; exit 2 ;; esac
+say() { printf '[package] %s\n' "$*"; }
+source scripts/packages.sh
+version=$(sed -n 's/^project(Vekora VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+mkdir -p "$out"
+
+if [ "$what" != msi ]; then
+  # dpkg-shlibdeps (dpkg-dev) names the libraries' packages in Depends.
+  install_missing_packages dpkg-dev file
+  scripts/setup.sh
+  scripts/build.sh
+  (cd build && cpack -G DEB -B "$out/cpack" >/dev/null)
+  deb=$out/vekora_${version}_amd64.deb
+  mv "$out/cpack/vekora_${version}_amd64.deb" "$deb"
+  rm -rf "$out/cpack"
+  say "$(basename "$deb"): $(du -h "$deb" | cut -f1)"
+fi
+
+if [ "$what" != deb ]; then
+  shared=${VEK_SHARED:-$root/../shared}
+  if [ "$what" = all ] && [ ! -f "$shared/toolchains/qt6.4.2-mingw-w64.tar.xz" ] && [ ! -f build-win/toolchain/qt6-mingw/lib/cmake/Qt6/qt.toolchain.cmake ]; then
+    say "no Windows toolchain: the MSI is not built"
+    exit 0
+  fi
+  install_missing_packages wixl msitools
+  scripts/windows.sh --build-only
+  msiversion=${VEK_MSI_VERSION:-$version}
+  msi=$out/Vekora-${msiversion}-x64.msi
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  # The files of the workstation's folder, each a component of its own (stable GUIDs from the paths).
+  (cd build-win/bin && find . -type f | LC_ALL=C sort |
+    wixl-heat -p ./ --directory-ref INSTALLDIR --component-group ProgramFiles --var var.SourceDir --win64) >"$work/files.wxs"
+  # (wixl takes the sources' paths relative to the working folder.)
+  wixl -a x64 -D Version="$msiversion" -D SourceDir=build-win/bin -D Win64=yes \
+    -D GrantDll=build-win/build/packaging/vek_grant.dll -o "$msi" packaging/vekora.wxs "$work/files.wxs"
+  say "$(basename "$msi"): $(du -h "$msi" | cut -f1)"
+fi
