@@ -37,7 +37,7 @@ if(WIN32)
   add_library(vek_grant MODULE ${PROJECT_SOURCE_DIR}/packaging/vek_grant.cpp)
   target_link_libraries(vek_grant PRIVATE advapi32 msi)
   target_link_options(vek_grant PRIVATE -static)
-  set_target_properties(vek_grant PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/packaging)
+  set_target_properties(vek_grant PROPERTIES PREFIX "" AUTOMOC OFF LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/packaging)
 else()
   include(GNUInstallDirs)
   # The updater writes the client beside itself: both live in a folder of their own, with commands
@@ -71,6 +71,7 @@ else()
   # The Debian package (scripts/package.sh: cpack -G DEB in build/).
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGE_NAME vekora)
+  set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
   set(CPACK_PACKAGE_VENDOR Vekora)
   set(CPACK_PACKAGE_CONTACT "Vekora workstation team <vekora@localhost>")
   set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Power plant notice and reporting client, its updater and the demo data maker")
@@ -79,6 +80,7 @@ p_vekupd installs a newer client from the main database; vek_mkdb makes the embe
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
   # Installed with DESTDIR, so that the autostart entry finds the package's prefix /usr.
   set(CPACK_SET_DESTDIR ON)
+  set(CPACK_INSTALL_PREFIX /usr)
   set(CPACK_STRIP_FILES ON)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION misc)
@@ -87,5 +89,8 @@ p_vekupd installs a newer client from the main database; vek_mkdb makes the embe
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6sql6-sqlite")
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk, libqt6sql6-odbc, qt6-image-formats-plugins")
   set(CPACK_DEBIAN_PACKAGE_SUGGESTS "tdsodbc, unixodbc")
+  # The autostart entry is the administrator's to edit (Hidden=true turns it off); a removal keeps it,
+  # inert through its TryExec, and a purge takes it.
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/debian/conffiles)
   include(CPack)
 endif()

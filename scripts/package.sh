@@ -7,11 +7,13 @@
 #
 #   scripts/package.sh            both (the MSI only where the Windows toolchain is at hand)
 #   scripts/package.sh deb | msi  one of them
-# VEK_MSI_VERSION builds the MSI under another product version (the upgrade check makes a newer one).
+# VEK_MSI_VERSION builds the MSI under another product version (the upgrade check makes a newer one);
+# VEK_PACKAGE_DIR puts the packages elsewhere; VEK_PACKAGE_NO_BUILD=1 packs what build/ and build-win/
+# already hold (the Windows checks, which run right after the build).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-out=$root/build-packages
+out=${VEK_PACKAGE_DIR:-$root/build-packages}
 what=${1:-all}
 case "$what" in all | deb | msi) ;; *) echo "usage: $0 [deb|msi]" >&2; exit 2 ;; esac
 say() { printf '[package] %s\n' "$*"; }
@@ -22,8 +24,10 @@ mkdir -p "$out"
 if [ "$what" != msi ]; then
   # dpkg-shlibdeps (dpkg-dev) names the libraries' packages in Depends.
   install_missing_packages dpkg-dev file
-  scripts/setup.sh
-  scripts/build.sh
+  if [ -z "${VEK_PACKAGE_NO_BUILD:-}" ]; then
+    scripts/setup.sh
+    scripts/build.sh
+  fi
   (cd build && cpack -G DEB -B "$out/cpack" >/dev/null)
   deb=$out/vekora_${version}_amd64.deb
   mv "$out/cpack/vekora_${version}_amd64.deb" "$deb"
@@ -38,16 +42,19 @@ if [ "$what" != deb ]; then
     exit 0
   fi
   install_missing_packages wixl msitools
-  scripts/windows.sh --build-only
+  [ -n "${VEK_PACKAGE_NO_BUILD:-}" ] || scripts/windows.sh --build-only
   msiversion=${VEK_MSI_VERSION:-$version}
   msi=$out/Vekora-${msiversion}-x64.msi
-  work=$(mktemp -d)
+  work=$(mktemp -d /tmp/vek-msi.XXXXXX)
   trap 'rm -rf "$work"' EXIT
   # The files of the workstation's folder, each a component of its own (stable GUIDs from the paths).
   (cd build-win/bin && find . -type f | LC_ALL=C sort |
     wixl-heat -p ./ --directory-ref INSTALLDIR --component-group ProgramFiles --var var.SourceDir --win64) >"$work/files.wxs"
-  # (wixl takes the sources' paths relative to the working folder.)
-  wixl -a x64 -D Version="$msiversion" -D SourceDir=build-win/bin -D Win64=yes \
-    -D GrantDll=build-win/build/packaging/vek_grant.dll -o "$msi" packaging/vekora.wxs "$work/files.wxs"
+  # wixl takes the sources' paths relative to the working folder, and writes its output through a
+  # temporary file beside it that some file systems do not let it make: it writes into /tmp.
+  productCode=$(python3 -c 'import sys, uuid; print(str(uuid.uuid5(uuid.NAMESPACE_URL, "vekora:msi:" + sys.argv[1])).upper())' "$msiversion")
+  wixl -a x64 -D Version="$msiversion" -D ProductCode="$productCode" -D SourceDir=build-win/bin -D Win64=yes \
+    -D GrantDll=build-win/build/packaging/vek_grant.dll -o "$work/vekora.msi" packaging/vekora.wxs "$work/files.wxs"
+  mv "$work/vekora.msi" "$msi"
   say "$(basename "$msi"): $(du -h "$msi" | cut -f1)"
 fi

@@ -348,6 +348,88 @@ for _ in $(seq 150); do [ "$(cat "$flag" 2>/dev/null)" = ready ] && break; sleep
 for _ in $(seq 100); do [ "$(cat "$flag" 2>/dev/null)" = ended ] && break; sleep 0.2; done
 [ "$(cat "$flag" 2>/dev/null)" = ended ] && say "passed: the session's end runs the teardown" || fail "session end: '$(cat "$flag" 2>/dev/null)'"
 
+# --- the installer ---------------------------------------------------------------------------------
+# The MSI of scripts/package.sh, as a plant rolls it out: silently into a fresh prefix, started from the
+# Start menu and from the Run value, upgraded in place by a newer package, removed.
+if command -v wixl >/dev/null && [ -f "$out/build/packaging/vek_grant.dll" ]; then
+  t0=$SECONDS
+  version=$(sed -n 's/^project(Vekora VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+  next=${version%.*}.$((${version##*.} + 1))
+  packages=$work/packages
+  VEK_PACKAGE_NO_BUILD=1 VEK_PACKAGE_DIR=$packages scripts/package.sh msi >/dev/null &&
+    VEK_PACKAGE_NO_BUILD=1 VEK_PACKAGE_DIR=$packages VEK_MSI_VERSION=$next scripts/package.sh msi >/dev/null ||
+    fail "scripts/package.sh msi"
+  export WINEPREFIX=$out/wine-msi
+  rm -rf "$WINEPREFIX"
+  "$wine" wineboot -i >/dev/null 2>&1
+  "$wineserver" -w
+  folder=$WINEPREFIX/drive_c/Program\ Files/Vekora
+  menu=$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start\ Menu/Programs/Vekora.lnk
+  uninstallKeys() { "$wine" reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s 2>/dev/null | tr -d '\r' | grep -c 'DisplayName.*REG_SZ *Vekora$' || true; }
+
+  if "$wine" msiexec /i "$(winpath "$packages/Vekora-$version-x64.msi")" /qn >/dev/null 2>&1; then
+    missing=$(cd "$out/bin" && find . -type f | while read -r f; do cmp -s "$f" "$folder/$f" || echo "$f"; done)
+    [ -z "$missing" ] && say "passed: msiexec /i /qn installed the workstation's folder in C:\\Program Files\\Vekora" ||
+      fail "the installed folder lacks or differs in: $missing"
+    run=$(probe regvalue 'SOFTWARE\Microsoft\Windows\CurrentVersion\Run' Vekora)
+    [ "$run" = '"C:\Program Files\Vekora\P_vekclient.exe"' ] && say "passed: the installer's Run value is $run" ||
+      fail "the installer's Run value: '$run'"
+    # The rights of a standard user: BUILTIN\Users (BU) may change the folder and set values in the key.
+    folderAcl=$(probe dacl file 'C:\Program Files\Vekora')
+    keyAcl=$(probe dacl key 'MACHINE\SOFTWARE\VEK')
+    grep -qE '\(A;OICI;0x1301bf;;;BU\)' <<<"$folderAcl" && grep -qE '\(A;CI;0x2001f;;;BU\)|\(A;OICI;0x2001f;;;BU\)' <<<"$keyAcl" &&
+      say "passed: the workstation's users may change the folder and the key" ||
+      fail "rights after the install: folder '$folderAcl', key '$keyAcl'"
+
+    # From the Start menu's shortcut, and from the Run value at logon (in the system folder).
+    if [ -f "$menu" ]; then
+      "$wine" start "$(winpath "$menu")" >/dev/null 2>&1 || true
+      waitWindow '^登陆$' 60 >/dev/null && say "passed: the client starts from the Start menu's shortcut" ||
+        fail "the shortcut did not start the client"
+    else
+      fail "no Start menu shortcut $(winpath "$menu")"
+    fi
+    "$wine" taskkill /f /im P_vekclient.exe >/dev/null 2>&1 || true
+    sleep 1
+    rm -f "$folder/log.txt"
+    (cd "$tests" && "$wine" vek_winprobe.exe run 'C:\windows' "$run" >/dev/null 2>&1) || fail "the installed Run value does not start"
+    waitWindow '^登陆$' 60 >/dev/null && [ -f "$folder/log.txt" ] &&
+      say "passed: the installed client starts from the Run value and writes log.txt in its folder" ||
+      fail "the installed client from the Run value: $(ls "$folder" | tr '\n' ' ')"
+    "$wine" taskkill /f /im P_vekclient.exe >/dev/null 2>&1 || true
+    "$wineserver" -w 2>/dev/null || true
+
+    # What the login and the plant put in the key survives the upgrade and the removal.
+    "$wine" reg add 'HKLM\software\VEK' /v yhm /t REG_SZ /d KPTA2 /f >/dev/null
+    "$wine" reg add 'HKLM\software\VEK' /v ip /t REG_SZ /d 10.0.0.5 /f >/dev/null
+    if "$wine" msiexec /i "$(winpath "$packages/Vekora-$next-x64.msi")" /qn >/dev/null 2>&1; then
+      n=$(uninstallKeys)
+      shown=$("$wine" reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s 2>/dev/null | tr -d '\r' | awk '/DisplayVersion/ { print $3 }' | sort -u | tr '\n' ' ')
+      [ "$n" = 1 ] && [ "$shown" = "$next " ] && cmp -s "$out/bin/P_vekclient.exe" "$folder/P_vekclient.exe" &&
+        say "passed: the $next package upgrades $version in place (one product, version $shown)" ||
+        fail "after the upgrade: $n products, versions '$shown'"
+    else
+      fail "msiexec /i of the $next package"
+    fi
+    if "$wine" msiexec /x "$(winpath "$packages/Vekora-$next-x64.msi")" /qn >/dev/null 2>&1; then
+      left=$(cd "$out/bin" && find . -type f -name '*.exe' -o -type f -name '*.dll' | while read -r f; do [ -e "$folder/$f" ] && echo "$f"; done)
+      run=$(probe regvalue 'SOFTWARE\Microsoft\Windows\CurrentVersion\Run' Vekora || true)
+      kept="$(probe regvalue 'software\VEK' yhm) $(probe regvalue 'software\VEK' ip)"
+      [ -z "$left" ] && [ -z "$run" ] && [ ! -e "$menu" ] && [ "$(uninstallKeys)" = 0 ] && [ "$kept" = "KPTA2 10.0.0.5" ] &&
+        say "passed: the removal takes the programs, the shortcut and the Run value and keeps the key's values ($kept)" ||
+        fail "after the removal: files '$left', Run '$run', shortcut $([ -e "$menu" ] && echo left || echo gone), key '$kept'"
+    else
+      fail "msiexec /x"
+    fi
+  else
+    fail "msiexec /i /qn of Vekora-$version-x64.msi"
+  fi
+  "$wineserver" -k 2>/dev/null || true
+  say "the installer's checks took $((SECONDS - t0)) s"
+else
+  say "the installer is not checked: no wixl or no vek_grant.dll"
+fi
+
 say "Windows checks took $((SECONDS - started)) s"
 ((${#failed[@]})) && say "failed: ${failed[*]}"
 echo "windows: $passes passed, ${#failed[@]} failed"

@@ -24,7 +24,7 @@ say() { printf '[windows] %s\n' "$*"; }
 
 # --- packages ---------------------------------------------------------------------------------------
 packages=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 qt6-base-dev-tools wine64 ninja-build
-  cmake ccache libsqliteodbc unixodbc sqlite3 xvfb x11-utils xdotool socat xxd python3 imagemagick)
+  cmake ccache libsqliteodbc unixodbc sqlite3 xvfb x11-utils xdotool socat xxd python3 imagemagick wixl msitools)
 source scripts/packages.sh
 install_missing_packages "${packages[@]}"
 

@@ -13,6 +13,8 @@
 //   vek_winprobe workarea              prints the work area of the primary screen as "x y width height"
 //   vek_winprobe regvalue <key> <name> prints the string value <name> of HKEY_LOCAL_MACHINE\<key>
 //                                      (exit code 1 when there is none)
+//   vek_winprobe dacl file|key <name> prints the access list of a file or folder, or of a key named
+//                                      as "MACHINE\SOFTWARE\VEK", in the SDDL form
 //   vek_winprobe post <title> <msg>    posts the window message <msg> to the top-level window with
 //                                      that title; exit code 1 when there is none
 //   vek_winprobe visible <title>       prints 1 when the top-level window with that title is visible
@@ -32,6 +34,9 @@
 #include <string>
 
 #include <windows.h>
+
+#include <aclapi.h>
+#include <sddl.h>
 
 namespace {
 
@@ -90,6 +95,21 @@ int main(int argc, char** argv)
         std::printf("%s\n", QString::fromWCharArray(buffer).toUtf8().constData());
         return 0;
     }
+    if (args.size() == 4 && args[1] == QLatin1String("dacl")) {
+        std::wstring name = args[3].toStdWString();
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        PACL dacl = nullptr;
+        if (::GetNamedSecurityInfoW(name.data(), args[2] == QLatin1String("key") ? SE_REGISTRY_KEY : SE_FILE_OBJECT,
+                                    DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS)
+            return 1;
+        wchar_t* text = nullptr;
+        if (::ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION,
+                                                                  &text, nullptr))
+            std::printf("%s\n", QString::fromWCharArray(text).toUtf8().constData());
+        ::LocalFree(text);
+        ::LocalFree(descriptor);
+        return 0;
+    }
     if (args.size() == 4 && args[1] == QLatin1String("post")) {
         HWND w = topLevel(args[2]);
         return w && ::PostMessageW(w, args[3].toUInt(), 0, 0) ? 0 : 1;
@@ -129,7 +149,8 @@ int main(int argc, char** argv)
         return app.exec();
     }
     std::fprintf(stderr, "usage: vek_winprobe getfilever <file> | sessionend <file> | gbk <hex> | rect <title> | screen\n"
-                         "       | workarea | regvalue <key> <name> | post <title> <message> | visible <title>\n"
+                         "       | workarea | regvalue <key> <name> | dacl file|key <name> | post <title> <message>\n"
+                         "       | visible <title>\n"
                          "       | run <dir> <command>\n");
     return 2;
 }
