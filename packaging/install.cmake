@@ -32,12 +32,13 @@ if(WIN32)
   install(FILES $<TARGET_FILE:Qt6::QJpegPlugin> $<TARGET_FILE:Qt6::QICOPlugin> DESTINATION imageformats)
   install(FILES $<TARGET_FILE:Qt6::QWindowsVistaStylePlugin> DESTINATION styles)
 
-  # Not installed: the installer runs it from its own tables to open the folder and the key to the
-  # workstation's users. Linked statically, since it runs from a temporary folder without the DLLs.
-  add_library(vek_grant MODULE ${PROJECT_SOURCE_DIR}/packaging/vek_grant.cpp)
-  target_link_libraries(vek_grant PRIVATE advapi32 msi)
+  # Not in the workstation's folder: the installer puts it into a folder of its own, which the users
+  # may not change, and runs it as the system account to open the folder and the key to them. Linked
+  # statically: it needs none of the folder's DLLs.
+  add_executable(vek_grant ${PROJECT_SOURCE_DIR}/packaging/vek_grant.cpp)
+  target_link_libraries(vek_grant PRIVATE advapi32 shell32)
   target_link_options(vek_grant PRIVATE -static)
-  set_target_properties(vek_grant PROPERTIES PREFIX "" AUTOMOC OFF LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/packaging)
+  set_target_properties(vek_grant PROPERTIES AUTOMOC OFF RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/packaging)
 else()
   include(GNUInstallDirs)
   # The updater writes the client beside itself: both live in a folder of their own, with commands

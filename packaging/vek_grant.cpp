@@ -1,20 +1,20 @@
-// The installer's custom action GrantUsers (a DLL in the package's Binary table, run as the system
-// account once the files are in place; CustomActionData holds the program folder). It gives the
-// workstation's users (BUILTIN\Users) the rights the programs need when a standard user runs
+// Run by the Windows installer as the system account once the files are in place (the custom action
+// GrantUsers; a program rather than a DLL action, which would need the installer's RPC back to
+// itself):
+//   vek_grant <program folder>
+// gives the workstation's users (BUILTIN\Users) the rights the programs need when a standard user runs
 // them: change (not own, not re-permission) the program folder and what it holds, so that the updater
 // can replace P_vekclient.exe and the client can write log.txt, tmp and tmp2 there; and read, set
 // values in and create subkeys of HKEY_LOCAL_MACHINE\SOFTWARE\VEK (made here when missing), so that
-// the login can remember itself and store the server's address for the updater. A failure fails the
-// installation, which Windows then rolls back.
+// the login can remember itself and store the server's address for the updater. Exit code 0 when both
+// were granted, else the Windows error of the first failure, which fails the installation (Windows
+// rolls it back).
 
 #include <windows.h>
 
 #include <aclapi.h>
-#include <msi.h>
-#include <msiquery.h>
 #include <sddl.h>
-
-#include <string>
+#include <shellapi.h>
 
 namespace {
 
@@ -52,27 +52,21 @@ DWORD grantUsers(wchar_t* object, SE_OBJECT_TYPE type, DWORD rights)
 
 } // namespace
 
-extern "C" __declspec(dllexport) UINT __stdcall GrantUsers(MSIHANDLE install)
+int main()
 {
-    wchar_t empty[] = L"";
-    DWORD size = 0;
-    if (::MsiGetPropertyW(install, L"CustomActionData", empty, &size) != ERROR_MORE_DATA)
-        return ERROR_INSTALL_FAILURE;
-    std::wstring folder(size + 1, L'\0');
-    size = DWORD(folder.size());
-    if (::MsiGetPropertyW(install, L"CustomActionData", folder.data(), &size) != ERROR_SUCCESS || size == 0)
-        return ERROR_INSTALL_FAILURE;
-    folder.resize(size);
-    if (grantUsers(folder.data(), SE_FILE_OBJECT, FILE_GENERIC_READ | FILE_GENERIC_WRITE | FILE_GENERIC_EXECUTE | DELETE) !=
-        ERROR_SUCCESS)
-        return ERROR_INSTALL_FAILURE;
+    int argc = 0;
+    wchar_t** argv = ::CommandLineToArgvW(::GetCommandLineW(), &argc);
+    if (!argv || argc != 2)
+        return ERROR_BAD_ARGUMENTS;
+    DWORD error = grantUsers(argv[1], SE_FILE_OBJECT, FILE_GENERIC_READ | FILE_GENERIC_WRITE | FILE_GENERIC_EXECUTE | DELETE);
+    if (error != ERROR_SUCCESS)
+        return int(error);
     HKEY key = nullptr;
-    if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\VEK", 0, nullptr, REG_OPTION_NON_VOLATILE,
-                          KEY_READ | KEY_WOW64_64KEY, nullptr, &key, nullptr) != ERROR_SUCCESS)
-        return ERROR_INSTALL_FAILURE;
+    error = ::RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\VEK", 0, nullptr, REG_OPTION_NON_VOLATILE,
+                              KEY_READ | KEY_WOW64_64KEY, nullptr, &key, nullptr);
+    if (error != ERROR_SUCCESS)
+        return int(error);
     ::RegCloseKey(key);
     wchar_t name[] = L"MACHINE\\SOFTWARE\\VEK";
-    if (grantUsers(name, SE_REGISTRY_KEY, KEY_READ | KEY_SET_VALUE | KEY_CREATE_SUB_KEY) != ERROR_SUCCESS)
-        return ERROR_INSTALL_FAILURE;
-    return ERROR_SUCCESS;
+    return int(grantUsers(name, SE_REGISTRY_KEY, KEY_READ | KEY_SET_VALUE | KEY_CREATE_SUB_KEY));
 }

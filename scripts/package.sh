@@ -3,7 +3,7 @@
 #   vekora_<version>_amd64.deb    the Linux build (CPack in build/): both programs, vek_mkdb, the menu and
 #                                 the autostart entries
 #   Vekora-<version>-x64.msi      the Windows installer (wixl of msitools) of build-win/bin, the folder
-#                                 scripts/windows.sh lays out, with the rights custom action vek_grant.dll
+#                                 scripts/windows.sh lays out, with the rights helper vek_grant.exe
 #
 #   scripts/package.sh            both (the MSI only where the Windows toolchain is at hand)
 #   scripts/package.sh deb | msi  one of them
@@ -52,9 +52,14 @@ if [ "$what" != deb ]; then
     wixl-heat -p ./ --directory-ref INSTALLDIR --component-group ProgramFiles --var var.SourceDir --win64) >"$work/files.wxs"
   # wixl takes the sources' paths relative to the working folder, and writes its output through a
   # temporary file beside it that some file systems do not let it make: it writes into /tmp.
+  # Windows Installer compares only the first three fields of a product version, so 2.1.2.8 would not
+  # upgrade 2.1.2.7: the package's version is a.b.(c * 1000 + d), 2.1.2007 for the client 2.1.2.7.
+  IFS=. read -r a b c d <<<"$msiversion"
+  ((c * 1000 + d <= 65535)) || { echo "version $msiversion does not fit a package version" >&2; exit 1; }
+  productVersion=$a.$b.$((c * 1000 + d))
   productCode=$(python3 -c 'import sys, uuid; print(str(uuid.uuid5(uuid.NAMESPACE_URL, "vekora:msi:" + sys.argv[1])).upper())' "$msiversion")
-  wixl -a x64 -D Version="$msiversion" -D ProductCode="$productCode" -D SourceDir=build-win/bin -D Win64=yes \
-    -D GrantDll=build-win/build/packaging/vek_grant.dll -o "$work/vekora.msi" packaging/vekora.wxs "$work/files.wxs"
+  wixl -a x64 -D Version="$productVersion" -D ProductCode="$productCode" -D SourceDir=build-win/bin -D Win64=yes \
+    -D GrantExe=build-win/build/packaging/vek_grant.exe -o "$work/vekora.msi" packaging/vekora.wxs "$work/files.wxs"
   mv "$work/vekora.msi" "$msi"
   say "$(basename "$msi"): $(du -h "$msi" | cut -f1)"
 fi

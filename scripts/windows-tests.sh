@@ -351,7 +351,7 @@ for _ in $(seq 100); do [ "$(cat "$flag" 2>/dev/null)" = ended ] && break; sleep
 # --- the installer ---------------------------------------------------------------------------------
 # The MSI of scripts/package.sh, as a plant rolls it out: silently into a fresh prefix, started from the
 # Start menu and from the Run value, upgraded in place by a newer package, removed.
-if command -v wixl >/dev/null && [ -f "$out/build/packaging/vek_grant.dll" ]; then
+if command -v wixl >/dev/null && [ -f "$out/build/packaging/vek_grant.exe" ]; then
   t0=$SECONDS
   version=$(sed -n 's/^project(Vekora VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
   next=${version%.*}.$((${version##*.} + 1))
@@ -359,12 +359,17 @@ if command -v wixl >/dev/null && [ -f "$out/build/packaging/vek_grant.dll" ]; th
   VEK_PACKAGE_NO_BUILD=1 VEK_PACKAGE_DIR=$packages scripts/package.sh msi >/dev/null &&
     VEK_PACKAGE_NO_BUILD=1 VEK_PACKAGE_DIR=$packages VEK_MSI_VERSION=$next scripts/package.sh msi >/dev/null ||
     fail "scripts/package.sh msi"
+  # Nothing of the first prefix runs on (a client the last upgrade started holds the notice port).
+  "$wineserver" -k 2>/dev/null || true
   export WINEPREFIX=$out/wine-msi
   rm -rf "$WINEPREFIX"
   "$wine" wineboot -i >/dev/null 2>&1
   "$wineserver" -w
   folder=$WINEPREFIX/drive_c/Program\ Files/Vekora
+  # The shortcut of a per-machine package is in the common Start menu; Wine's installer puts it into
+  # the user's.
   menu=$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start\ Menu/Programs/Vekora.lnk
+  userMenu=$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/Microsoft/Windows/Start\ Menu/Programs/Vekora.lnk
   uninstallKeys() { "$wine" reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s 2>/dev/null | tr -d '\r' | grep -c 'DisplayName.*REG_SZ *Vekora$' || true; }
 
   if "$wine" msiexec /i "$(winpath "$packages/Vekora-$version-x64.msi")" /qn >/dev/null 2>&1; then
@@ -374,26 +379,32 @@ if command -v wixl >/dev/null && [ -f "$out/build/packaging/vek_grant.dll" ]; th
     run=$(probe regvalue 'SOFTWARE\Microsoft\Windows\CurrentVersion\Run' Vekora)
     [ "$run" = '"C:\Program Files\Vekora\P_vekclient.exe"' ] && say "passed: the installer's Run value is $run" ||
       fail "the installer's Run value: '$run'"
-    # The rights of a standard user: BUILTIN\Users (BU) may change the folder and set values in the key.
-    folderAcl=$(probe dacl file 'C:\Program Files\Vekora')
+    # The rights of a standard user: BUILTIN\Users (BU) may read, set values in and create subkeys of
+    # the key (0x2001f). The helper grants the folder first and stops at a failure; Wine keeps no access
+    # lists of files, so the folder's own grant cannot be read back here.
     keyAcl=$(probe dacl key 'MACHINE\SOFTWARE\VEK')
-    grep -qE '\(A;OICI;0x1301bf;;;BU\)' <<<"$folderAcl" && grep -qE '\(A;CI;0x2001f;;;BU\)|\(A;OICI;0x2001f;;;BU\)' <<<"$keyAcl" &&
-      say "passed: the workstation's users may change the folder and the key" ||
-      fail "rights after the install: folder '$folderAcl', key '$keyAcl'"
+    grep -qF '(A;OICI;CCDCLCSWRPRC;;;BU)' <<<"$keyAcl" && [ -f "$WINEPREFIX/drive_c/Program Files/Common Files/Vekora/vek_grant.exe" ] &&
+      [ ! -e "$folder/vek_grant.exe" ] &&
+      say "passed: the installer's helper (in Common Files) opened HKLM\\SOFTWARE\\VEK to the workstation's users" ||
+      fail "rights after the install: key '$keyAcl'"
 
     # From the Start menu's shortcut, and from the Run value at logon (in the system folder).
+    [ -f "$menu" ] || menu=$userMenu
     if [ -f "$menu" ]; then
-      "$wine" start "$(winpath "$menu")" >/dev/null 2>&1 || true
+      # As the shell opens it: by its path on drive C.
+      lnk=${menu#"$WINEPREFIX/drive_c/"}
+      "$wine" start "C:\\${lnk//\//\\}" >/dev/null 2>&1 || true
       waitWindow '^登陆$' 60 >/dev/null && say "passed: the client starts from the Start menu's shortcut" ||
         fail "the shortcut did not start the client"
     else
       fail "no Start menu shortcut $(winpath "$menu")"
     fi
     "$wine" taskkill /f /im P_vekclient.exe >/dev/null 2>&1 || true
-    sleep 1
+    "$wineserver" -w 2>/dev/null || true
     rm -f "$folder/log.txt"
     (cd "$tests" && "$wine" vek_winprobe.exe run 'C:\windows' "$run" >/dev/null 2>&1) || fail "the installed Run value does not start"
-    waitWindow '^登陆$' 60 >/dev/null && [ -f "$folder/log.txt" ] &&
+    waitWindow '^登陆$' 60 >/dev/null && for _ in $(seq 50); do [ -f "$folder/log.txt" ] && break; sleep 0.2; done &&
+      [ -f "$folder/log.txt" ] &&
       say "passed: the installed client starts from the Run value and writes log.txt in its folder" ||
       fail "the installed client from the Run value: $(ls "$folder" | tr '\n' ' ')"
     "$wine" taskkill /f /im P_vekclient.exe >/dev/null 2>&1 || true
@@ -405,14 +416,15 @@ if command -v wixl >/dev/null && [ -f "$out/build/packaging/vek_grant.dll" ]; th
     if "$wine" msiexec /i "$(winpath "$packages/Vekora-$next-x64.msi")" /qn >/dev/null 2>&1; then
       n=$(uninstallKeys)
       shown=$("$wine" reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s 2>/dev/null | tr -d '\r' | awk '/DisplayVersion/ { print $3 }' | sort -u | tr '\n' ' ')
-      [ "$n" = 1 ] && [ "$shown" = "$next " ] && cmp -s "$out/bin/P_vekclient.exe" "$folder/P_vekclient.exe" &&
+      IFS=. read -r a b c d <<<"$next"
+      [ "$n" = 1 ] && [ "$shown" = "$a.$b.$((c * 1000 + d)) " ] && cmp -s "$out/bin/P_vekclient.exe" "$folder/P_vekclient.exe" &&
         say "passed: the $next package upgrades $version in place (one product, version $shown)" ||
         fail "after the upgrade: $n products, versions '$shown'"
     else
       fail "msiexec /i of the $next package"
     fi
     if "$wine" msiexec /x "$(winpath "$packages/Vekora-$next-x64.msi")" /qn >/dev/null 2>&1; then
-      left=$(cd "$out/bin" && find . -type f -name '*.exe' -o -type f -name '*.dll' | while read -r f; do [ -e "$folder/$f" ] && echo "$f"; done)
+      left=$(cd "$out/bin" && find . -type f -name '*.exe' -o -type f -name '*.dll' | while read -r f; do [ ! -e "$folder/$f" ] || echo "$f"; done)
       run=$(probe regvalue 'SOFTWARE\Microsoft\Windows\CurrentVersion\Run' Vekora || true)
       kept="$(probe regvalue 'software\VEK' yhm) $(probe regvalue 'software\VEK' ip)"
       [ -z "$left" ] && [ -z "$run" ] && [ ! -e "$menu" ] && [ "$(uninstallKeys)" = 0 ] && [ "$kept" = "KPTA2 10.0.0.5" ] &&
@@ -427,7 +439,7 @@ if command -v wixl >/dev/null && [ -f "$out/build/packaging/vek_grant.dll" ]; th
   "$wineserver" -k 2>/dev/null || true
   say "the installer's checks took $((SECONDS - t0)) s"
 else
-  say "the installer is not checked: no wixl or no vek_grant.dll"
+  say "the installer is not checked: no wixl or no vek_grant.exe"
 fi
 
 say "Windows checks took $((SECONDS - started)) s"
