@@ -17,4 +17,10 @@ QMargins windowFrame(QWidget* window);
 // `outer` less the frame, fixed at that size when `fixedSize` is set.
 void setOuterGeometry(QWidget* window, const QRect& outer, bool fixedSize);
 
+namespace detail {
+// The same through Qt alone: the platforms without native windows of their own (offscreen, X11).
+QMargins qtWindowFrame(QWidget* window);
+void setQtOuterGeometry(QWidget* window, const QRect& outer, bool fixedSize);
+} // namespace detail
+
 } // namespace vek::platform

@@ -4,7 +4,9 @@
 
 namespace vek::platform {
 
-QMargins windowFrame(QWidget* window)
+namespace detail {
+
+QMargins qtWindowFrame(QWidget* window)
 {
     const QRect outer = window->frameGeometry();
     const QRect client = window->geometry();
@@ -12,10 +14,9 @@ QMargins windowFrame(QWidget* window)
                     outer.bottom() - client.bottom());
 }
 
-void setOuterGeometry(QWidget* window, const QRect& outer, bool fixedSize)
+void setQtOuterGeometry(QWidget* window, const QRect& outer, bool fixedSize)
 {
-    const QMargins frame = windowFrame(window);
-    const QSize client = outer.size().shrunkBy(frame);
+    const QSize client = outer.size().shrunkBy(qtWindowFrame(window));
     if (fixedSize)
         window->setFixedSize(client);
     else
@@ -23,5 +24,19 @@ void setOuterGeometry(QWidget* window, const QRect& outer, bool fixedSize)
     // A window's position is that of its frame.
     window->move(outer.topLeft());
 }
+
+} // namespace detail
+
+#ifndef Q_OS_WIN
+QMargins windowFrame(QWidget* window)
+{
+    return detail::qtWindowFrame(window);
+}
+
+void setOuterGeometry(QWidget* window, const QRect& outer, bool fixedSize)
+{
+    detail::setQtOuterGeometry(window, outer, fixedSize);
+}
+#endif
 
 } // namespace vek::platform

@@ -1,13 +1,26 @@
 #include "windowframe.h"
 
+#include <QGuiApplication>
 #include <QWidget>
 
 #include <windows.h>
 
 namespace vek::platform {
 
+namespace {
+
+// Only the Windows platform plugin makes native windows; offscreen (the suites) has none.
+bool nativeWindows()
+{
+    return QGuiApplication::platformName() == QLatin1String("windows");
+}
+
+} // namespace
+
 QMargins windowFrame(QWidget* window)
 {
+    if (!nativeWindows())
+        return detail::qtWindowFrame(window);
     const HWND hwnd = reinterpret_cast<HWND>(window->winId());
     RECT outer{};
     RECT client{};
@@ -22,6 +35,10 @@ QMargins windowFrame(QWidget* window)
 
 void setOuterGeometry(QWidget* window, const QRect& outer, bool fixedSize)
 {
+    if (!nativeWindows()) {
+        detail::setQtOuterGeometry(window, outer, fixedSize);
+        return;
+    }
     const QMargins frame = windowFrame(window);
     const QSize client = outer.size().shrunkBy(frame);
     // Qt's own size limits and resizes count the frame Qt knows of, which may still be wrong: the
