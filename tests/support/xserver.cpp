@@ -6,6 +6,11 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <csignal>
+#endif
+
 namespace {
 // Runs xdotool; every line of its output goes to `lines`.
 bool xdotoolLines(const QString& display, const QStringList& args, QStringList* lines)
@@ -32,13 +37,35 @@ bool xdotool(const QString& display, const QStringList& args, QString* out)
     return ok;
 }
 
+namespace {
+
+// A display is taken while its lock names a running process. A server killed outright (the tests
+// that take the display away do so) leaves its lock behind, and the next Xvfb replaces such a lock.
+bool displayTaken(int n)
+{
+    QFile lock(QStringLiteral("/tmp/.X%1-lock").arg(n));
+    if (!lock.exists())
+        return QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n));
+#ifdef Q_OS_UNIX
+    if (!lock.open(QIODevice::ReadOnly))
+        return true;
+    bool ok = false;
+    const long pid = lock.readAll().trimmed().toLong(&ok);
+    return !ok || pid <= 0 || ::kill(pid_t(pid), 0) == 0 || errno != ESRCH;
+#else
+    return true;
+#endif
+}
+
+} // namespace
+
 Xvfb::Xvfb(const QString& geometry, int firstDisplay)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() ||
         QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
         return;
     for (int n = firstDisplay; n < firstDisplay + 30 && display.isEmpty(); ++n) {
-        if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)) || QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
+        if (displayTaken(n))
             continue;
         // Its messages are thrown away: a pipe nobody reads would fill and stall the server.
         server.setStandardOutputFile(QProcess::nullDevice());
