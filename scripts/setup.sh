@@ -8,6 +8,7 @@ packages=(
   libsqlite3-dev sqlite3 unixodbc unixodbc-dev tdsodbc libsqliteodbc
   libx11-dev libxcb-damage0-dev libxcb-xtest0-dev libjpeg-dev fonts-noto-cjk
   xvfb xdotool x11-utils imagemagick time socat iproute2 util-linux procps
+  dpkg-dev file psmisc
 )
 
 source "$(dirname "$0")/packages.sh"

@@ -22,7 +22,10 @@ on_another_day() { # "yyyy-mm-dd HH:MM:SS"
 }
 on_another_day "2031-12-31 23:59:30"
 on_another_day "2032-02-29 23:59:30"
-# The Windows build and its tests under Wine, where the toolchain is at hand.
+# The Debian package of this build: made, installed with dpkg on this machine, started and removed.
+VEK_PACKAGE_NO_BUILD=1 scripts/package.sh deb
+scripts/package-tests.sh
+# The Windows build and its tests under Wine (the installer's among them), where the toolchain is at hand.
 if [ -f "${VEK_SHARED:-../shared}/toolchains/qt6.4.2-mingw-w64.tar.xz" ]; then
   scripts/windows.sh
 else

@@ -121,8 +121,11 @@ done
 
 # --- process checks with the real programs --------------------------------------------------------
 
-station=$work/station # the workstation's folder: a copy of build-win/bin with the programs' test builds,
-cp -r "$out/bin" "$station" # whose message boxes go to the log named below and are answered at once
+# The workstation's folder: a copy of build-win/bin with the programs' test builds, whose message boxes
+# go to the log named below and are answered at once. Its name has a blank and characters outside the
+# system's ANSI code page (1252 here), as a plant's folder may.
+station="$work/维科 客户端"
+cp -r "$out/bin" "$station"
 cp "$tree/tests/bin/P_vekclient.exe" "$tree/tests/bin/p_vekupd.exe" "$station/"
 db=$work/db
 (cd "$tests" && "$wine" vek_mkdb.exe --demo "$(winpath "$db")" >/dev/null) || fail "vek_mkdb --demo"
@@ -169,6 +172,16 @@ waitBox() { # <text> <seconds>
 regValue() { "$wine" reg query 'HKLM\software\VEK' /v "$1" 2>/dev/null | tr -d '\r' | awk -v n="$1" '$1 == n { print $3 }'; }
 probe() { (cd "$tests" && "$wine" vek_winprobe.exe "$@" | tr -d '\r'); }
 
+# Whether the visible window of that title has the work area's centre (to a pixel), frame included.
+centred() { # <title>
+  local x y w h ax ay aw ah
+  read -r x y w h <<<"$(probe rect "$1")"
+  read -r ax ay aw ah <<<"$(probe workarea)"
+  [ -n "$h" ] && ((x * 2 + w - (ax * 2 + aw) >= -1 && x * 2 + w - (ax * 2 + aw) <= 1 &&
+    y * 2 + h - (ay * 2 + ah) >= -1 && y * 2 + h - (ay * 2 + ah) <= 1))
+}
+run=
+
 # The file version from the version resource.
 v=$(probe getfilever "$(winpath "$out/bin/P_vekclient.exe")")
 [ "$v" = 2.1.2.7 ] && say "passed: getfilever P_vekclient.exe = $v" || fail "getfilever gave '$v', not 2.1.2.7"
@@ -204,13 +217,57 @@ if [ -n "$login" ]; then
   got="$(regValue sfzddl) $(regValue yhm) $(regValue kl) $(regValue ip)"
   want="0x1 KPTA2 8888 sqlite:$(winpath "$db/vek.sqlite")"
   [ "$got" = "$want" ] && say "passed: login written to the registry ($got)" || fail "registry after login: '$got', not '$want'"
-  run=$("$wine" reg query 'HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Run' /v Vekora 2>/dev/null | tr -d '\r' | awk '$1 == "Vekora" { $1 = ""; $2 = ""; sub(/^ +/, ""); print }')
-  [ "$run" = "$(winpath "$station/P_vekclient.exe")" ] && say "passed: Run value Vekora = $run" || fail "Run value Vekora: '$run'"
+  # Read by the probe: reg.exe writes the console's code page, which has no Chinese.
+  run=$(probe regvalue 'SOFTWARE\Microsoft\Windows\CurrentVersion\Run' Vekora)
+  # Quoted, or Windows would read the folder's blank as the end of the program's name.
+  [ "$run" = "\"$(winpath "$station/P_vekclient.exe")\"" ] && say "passed: Run value Vekora = $run" || fail "Run value Vekora: '$run'"
 
   # A notice datagram in GBK pops up with its caption.
   sleep 2
   printf 'show|测试通知|消息|正文' | iconv -t GBK | socat - "UDP:127.0.0.1:$port"
   waitWindow '^测试通知$' 20 >/dev/null && say "passed: a GBK datagram pops up" || fail "no pop-up for a GBK datagram"
+
+  # Outer geometry, frame included: the pop-up on the taskbar's top edge at the screen's right edge;
+  # the login and the main window in the middle of the work area.
+  read -r sw sh tb <<<"$(probe screen)"
+  sleep 1
+  got=$(probe rect 测试通知)
+  want="$((sw - 266)) $((sh - tb - 170)) 266 170"
+  [ "$got" = "$want" ] && say "passed: the pop-up's outer rectangle is $got" || fail "pop-up at '$got', not '$want' (screen $sw x $sh, taskbar $tb)"
+  centred 'Vekora客户端' && say "passed: the main window is centred ($(probe rect 'Vekora客户端'))" ||
+    fail "the main window at '$(probe rect 'Vekora客户端')' is not centred on the work area $(probe workarea)"
+
+  # The show request of other programs: the window message 1223 brings the hidden main window up.
+  probe post 'Vekora客户端' 16 || fail "no main window to close"
+  for _ in $(seq 50); do [ "$(probe visible 'Vekora客户端')" = 0 ] && break; sleep 0.2; done
+  if [ "$(probe visible 'Vekora客户端')" = 0 ]; then
+    probe post 'Vekora客户端' 1223 || fail "no main window for the message 1223"
+    for _ in $(seq 50); do [ "$(probe visible 'Vekora客户端')" = 1 ] && break; sleep 0.2; done
+    [ "$(probe visible 'Vekora客户端')" = 1 ] && say "passed: the window message 1223 shows the main window" ||
+      fail "the window message 1223 left the main window hidden"
+  else
+    fail "closing the main window did not hide it"
+  fi
+fi
+"$wine" taskkill /f /im P_vekclient.exe >/dev/null 2>&1 || true
+"$wineserver" -w 2>/dev/null || true
+
+# Started by the Run value at logon, in the system folder: the client's files are those of its own
+# folder (the login's trace log.txt lands there, not in C:\windows).
+rm -f "$station/log.txt" "$WINEPREFIX/drive_c/windows/log.txt"
+# (Not through probe's pipe: the program started inherits it, and the pipe would wait for its end.)
+[ -n "$run" ] && (cd "$tests" && "$wine" vek_winprobe.exe run 'C:\windows' "$run" >/dev/null 2>&1) || fail "the Run value '$run' does not start"
+if login=$(waitWindow '^登陆$' 60); then
+  for _ in $(seq 50); do [ -f "$station/log.txt" ] && break; sleep 0.2; done
+  [ -f "$station/log.txt" ] && [ ! -f "$WINEPREFIX/drive_c/windows/log.txt" ] &&
+    say "passed: started by the Run value, the client writes log.txt in its own folder" ||
+    fail "log.txt after a start from C:\\windows: $(ls "$station/log.txt" "$WINEPREFIX/drive_c/windows/log.txt" 2>&1 | tr '\n' ' ')"
+  sleep 1
+  got=$(probe rect 登陆)
+  centred 登陆 && [ "${got#* * }" = "399 264" ] && say "passed: the login's outer rectangle is $got, centred" ||
+    fail "the login at '$got', not 399 x 264 in the middle of the work area $(probe workarea)"
+else
+  fail "the client did not start from its Run value"
 fi
 "$wine" taskkill /f /im P_vekclient.exe >/dev/null 2>&1 || true
 "$wineserver" -w 2>/dev/null || true
@@ -318,6 +375,100 @@ for _ in $(seq 150); do [ "$(cat "$flag" 2>/dev/null)" = ready ] && break; sleep
 "$wine" wineboot --end-session >/dev/null 2>&1 || true
 for _ in $(seq 100); do [ "$(cat "$flag" 2>/dev/null)" = ended ] && break; sleep 0.2; done
 [ "$(cat "$flag" 2>/dev/null)" = ended ] && say "passed: the session's end runs the teardown" || fail "session end: '$(cat "$flag" 2>/dev/null)'"
+
+# --- the installer ---------------------------------------------------------------------------------
+# The MSI of scripts/package.sh, as a plant rolls it out: silently into a fresh prefix, started from the
+# Start menu and from the Run value, upgraded in place by a newer package, removed.
+if command -v wixl >/dev/null && [ -f "$out/build/packaging/vek_grant.exe" ]; then
+  t0=$SECONDS
+  version=$(sed -n 's/^project(Vekora VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+  next=${version%.*}.$((${version##*.} + 1))
+  packages=$work/packages
+  VEK_PACKAGE_NO_BUILD=1 VEK_PACKAGE_DIR=$packages scripts/package.sh msi >/dev/null &&
+    VEK_PACKAGE_NO_BUILD=1 VEK_PACKAGE_DIR=$packages VEK_MSI_VERSION=$next scripts/package.sh msi >/dev/null ||
+    fail "scripts/package.sh msi"
+  # Nothing of the first prefix runs on (a client the last upgrade started holds the notice port).
+  "$wineserver" -k 2>/dev/null || true
+  export WINEPREFIX=$out/wine-msi
+  rm -rf "$WINEPREFIX"
+  "$wine" wineboot -i >/dev/null 2>&1
+  "$wineserver" -w
+  folder=$WINEPREFIX/drive_c/Program\ Files/Vekora
+  # The shortcut of a per-machine package is in the common Start menu; Wine's installer puts it into
+  # the user's.
+  menu=$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start\ Menu/Programs/Vekora.lnk
+  userMenu=$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/Microsoft/Windows/Start\ Menu/Programs/Vekora.lnk
+  uninstallKeys() { "$wine" reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s 2>/dev/null | tr -d '\r' | grep -c 'DisplayName.*REG_SZ *Vekora$' || true; }
+
+  if "$wine" msiexec /i "$(winpath "$packages/Vekora-$version-x64.msi")" /qn >/dev/null 2>&1; then
+    missing=$(cd "$out/bin" && find . -type f | while read -r f; do cmp -s "$f" "$folder/$f" || echo "$f"; done)
+    [ -z "$missing" ] && say "passed: msiexec /i /qn installed the workstation's folder in C:\\Program Files\\Vekora" ||
+      fail "the installed folder lacks or differs in: $missing"
+    run=$(probe regvalue 'SOFTWARE\Microsoft\Windows\CurrentVersion\Run' Vekora)
+    [ "$run" = '"C:\Program Files\Vekora\P_vekclient.exe"' ] && say "passed: the installer's Run value is $run" ||
+      fail "the installer's Run value: '$run'"
+    # The rights of a standard user: BUILTIN\Users (BU) may read, set values in and create subkeys of
+    # the key (0x2001f). The helper grants the folder first and stops at a failure; Wine keeps no access
+    # lists of files, so the folder's own grant cannot be read back here.
+    keyAcl=$(probe dacl key 'MACHINE\SOFTWARE\VEK')
+    grep -qF '(A;OICI;CCDCLCSWRPRC;;;BU)' <<<"$keyAcl" && [ -f "$WINEPREFIX/drive_c/Program Files/Common Files/Vekora/vek_grant.exe" ] &&
+      [ ! -e "$folder/vek_grant.exe" ] &&
+      say "passed: the installer's helper (in Common Files) opened HKLM\\SOFTWARE\\VEK to the workstation's users" ||
+      fail "rights after the install: key '$keyAcl'"
+
+    # From the Start menu's shortcut, and from the Run value at logon (in the system folder).
+    [ -f "$menu" ] || menu=$userMenu
+    if [ -f "$menu" ]; then
+      # As the shell opens it: by its path on drive C.
+      lnk=${menu#"$WINEPREFIX/drive_c/"}
+      "$wine" start "C:\\${lnk//\//\\}" >/dev/null 2>&1 || true
+      waitWindow '^登陆$' 60 >/dev/null && say "passed: the client starts from the Start menu's shortcut" ||
+        fail "the shortcut did not start the client"
+    else
+      fail "no Start menu shortcut $(winpath "$menu")"
+    fi
+    "$wine" taskkill /f /im P_vekclient.exe >/dev/null 2>&1 || true
+    "$wineserver" -w 2>/dev/null || true
+    rm -f "$folder/log.txt"
+    (cd "$tests" && "$wine" vek_winprobe.exe run 'C:\windows' "$run" >/dev/null 2>&1) || fail "the installed Run value does not start"
+    waitWindow '^登陆$' 60 >/dev/null && for _ in $(seq 50); do [ -f "$folder/log.txt" ] && break; sleep 0.2; done &&
+      [ -f "$folder/log.txt" ] &&
+      say "passed: the installed client starts from the Run value and writes log.txt in its folder" ||
+      fail "the installed client from the Run value: $(ls "$folder" | tr '\n' ' ')"
+    "$wine" taskkill /f /im P_vekclient.exe >/dev/null 2>&1 || true
+    "$wineserver" -w 2>/dev/null || true
+
+    # What the login and the plant put in the key survives the upgrade and the removal.
+    "$wine" reg add 'HKLM\software\VEK' /v yhm /t REG_SZ /d KPTA2 /f >/dev/null
+    "$wine" reg add 'HKLM\software\VEK' /v ip /t REG_SZ /d 10.0.0.5 /f >/dev/null
+    if "$wine" msiexec /i "$(winpath "$packages/Vekora-$next-x64.msi")" /qn >/dev/null 2>&1; then
+      n=$(uninstallKeys)
+      shown=$("$wine" reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s 2>/dev/null | tr -d '\r' | awk '/DisplayVersion/ { print $3 }' | sort -u | tr '\n' ' ')
+      IFS=. read -r a b c d <<<"$next"
+      [ "$n" = 1 ] && [ "$shown" = "$a.$b.$((c * 1000 + d)) " ] && cmp -s "$out/bin/P_vekclient.exe" "$folder/P_vekclient.exe" &&
+        say "passed: the $next package upgrades $version in place (one product, version $shown)" ||
+        fail "after the upgrade: $n products, versions '$shown'"
+    else
+      fail "msiexec /i of the $next package"
+    fi
+    if "$wine" msiexec /x "$(winpath "$packages/Vekora-$next-x64.msi")" /qn >/dev/null 2>&1; then
+      left=$(cd "$out/bin" && find . -type f -name '*.exe' -o -type f -name '*.dll' | while read -r f; do [ ! -e "$folder/$f" ] || echo "$f"; done)
+      run=$(probe regvalue 'SOFTWARE\Microsoft\Windows\CurrentVersion\Run' Vekora || true)
+      kept="$(probe regvalue 'software\VEK' yhm) $(probe regvalue 'software\VEK' ip)"
+      [ -z "$left" ] && [ -z "$run" ] && [ ! -e "$menu" ] && [ "$(uninstallKeys)" = 0 ] && [ "$kept" = "KPTA2 10.0.0.5" ] &&
+        say "passed: the removal takes the programs, the shortcut and the Run value and keeps the key's values ($kept)" ||
+        fail "after the removal: files '$left', Run '$run', shortcut $([ -e "$menu" ] && echo left || echo gone), key '$kept'"
+    else
+      fail "msiexec /x"
+    fi
+  else
+    fail "msiexec /i /qn of Vekora-$version-x64.msi"
+  fi
+  "$wineserver" -k 2>/dev/null || true
+  say "the installer's checks took $((SECONDS - t0)) s"
+else
+  say "the installer is not checked: no wixl or no vek_grant.exe"
+fi
 
 say "Windows checks took $((SECONDS - started)) s"
 ((${#failed[@]})) && say "failed: ${failed[*]}"

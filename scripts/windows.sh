@@ -24,7 +24,7 @@ say() { printf '[windows] %s\n' "$*"; }
 
 # --- packages ---------------------------------------------------------------------------------------
 packages=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 qt6-base-dev-tools wine64 ninja-build
-  cmake ccache libsqliteodbc unixodbc sqlite3 xvfb x11-utils xdotool socat xxd python3 imagemagick)
+  cmake ccache libsqliteodbc unixodbc sqlite3 xvfb x11-utils xdotool socat xxd python3 imagemagick wixl msitools)
 source scripts/packages.sh
 install_missing_packages "${packages[@]}"
 
@@ -56,18 +56,10 @@ cmake -S . -B "$out/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
 cmake --build "$out/build" -j"$(nproc)"
 
 # --- the workstation's folder ---------------------------------------------------------------------
-mingw_gcc=/usr/lib/gcc/x86_64-w64-mingw32/12-posix
-mingw_lib=/usr/x86_64-w64-mingw32/lib
+# The install rules lay it out (packaging/install.cmake); the installer packs the same folder.
 bin=$out/bin
 rm -rf "$bin"
-mkdir -p "$bin"/{platforms,sqldrivers,imageformats,styles}
-cp "$out/build/bin/P_vekclient.exe" "$out/build/bin/p_vekupd.exe" "$out/build/bin/FIND.AVI" "$bin/"
-for dll in Qt6Core Qt6Gui Qt6Widgets Qt6Network Qt6Sql sqlite3; do cp "$qt/bin/$dll.dll" "$bin/"; done
-cp "$mingw_gcc/libstdc++-6.dll" "$mingw_gcc/libgcc_s_seh-1.dll" "$mingw_lib/libwinpthread-1.dll" "$bin/"
-cp "$qt/plugins/platforms/qwindows.dll" "$bin/platforms/"
-cp "$qt/plugins/sqldrivers/qsqlite.dll" "$qt/plugins/sqldrivers/qsqlodbc.dll" "$bin/sqldrivers/"
-cp "$qt/plugins/imageformats/qjpeg.dll" "$qt/plugins/imageformats/qico.dll" "$bin/imageformats/"
-cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$bin/styles/"
+cmake --install "$out/build" --prefix "$bin" >/dev/null
 x86_64-w64-mingw32-strip "$bin"/*.exe "$bin"/*.dll "$bin"/*/*.dll
 say "build-win/bin: $(du -sh "$bin" | cut -f1) ($(find "$bin" -type f | wc -l) files)"
 

@@ -14,7 +14,9 @@ bool setAutostart(const QString& programPath)
 {
     QSettings run(QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run"),
                   QSettings::NativeFormat);
-    run.setValue(QStringLiteral("Vekora"), QDir::toNativeSeparators(programPath));
+    // Quoted: Windows reads an unquoted path with a blank as a program followed by arguments, and
+    // would start C:\维科.exe for C:\维科 客户端\P_vekclient.exe if someone could put one there.
+    run.setValue(QStringLiteral("Vekora"), QLatin1Char('"') + QDir::toNativeSeparators(programPath) + QLatin1Char('"'));
     run.sync();
     return run.status() == QSettings::NoError;
 }

@@ -7,6 +7,9 @@
 #ifdef Q_OS_UNIX
 #include "runtimefolder.h"
 #endif
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 namespace vek::platform {
 
@@ -37,6 +40,17 @@ QString ShowRequestServer::socketPath()
     return runtime.isEmpty() ? QString() : runtime + QStringLiteral("/vek_client.show");
 #else
     return QStringLiteral("vek_client.show");
+#endif
+}
+
+bool ShowRequestServer::isShowMessage(const QByteArray& eventType, const void* message)
+{
+#ifdef Q_OS_WIN
+    return eventType == "windows_generic_MSG" && static_cast<const MSG*>(message)->message == ShowMessage;
+#else
+    Q_UNUSED(eventType);
+    Q_UNUSED(message);
+    return false;
 #endif
 }
 

@@ -11,7 +11,7 @@ public:
     Result acquire(const QString& name) override
     {
         // Kept for the life of the process and never closed explicitly.
-        m_handle = ::CreateMutexA(nullptr, TRUE, name.toLocal8Bit().constData());
+        m_handle = ::CreateMutexW(nullptr, TRUE, reinterpret_cast<LPCWSTR>(name.utf16()));
         const DWORD error = ::GetLastError();
         if (!m_handle) {
             wchar_t* text = nullptr;

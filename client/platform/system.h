@@ -10,6 +10,12 @@ namespace vek::platform {
 // WinExec: starts a program and does not wait. False when it could not be started.
 bool startProgram(const QString& path);
 
+// The working folder of the client's files (log.txt, tmp, tmp2, Audio.wav). On Windows it is the
+// program's own folder, however the program was started: the Run key starts it in the system folder,
+// a shortcut wherever it says. Elsewhere the folder the program was started in stays (the desktop's
+// autostart and menu entries start it in the user's home). Call once the application object exists.
+void enterWorkingFolder();
+
 // The height of the taskbar at the bottom of the primary screen as the shell reports it (Windows:
 // the rectangle of "Shell_TrayWnd"), or nothing where the shell does not say; callers then take what
 // the screen's work area leaves free.

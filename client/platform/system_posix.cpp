@@ -9,6 +9,8 @@ bool startProgram(const QString& path)
     return QProcess::startDetached(path, {});
 }
 
+void enterWorkingFolder() {}
+
 std::optional<int> shellTaskbarHeight()
 {
     return std::nullopt;

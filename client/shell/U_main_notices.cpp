@@ -109,7 +109,7 @@ void Tmain::playNoticeSound()
     }
 #ifdef Q_OS_WIN
     // The system plays it asynchronously; a file it cannot play gives the default sound.
-    ::sndPlaySoundA(QDir::toNativeSeparators(file).toLocal8Bit().constData(), SND_ASYNC);
+    ::sndPlaySoundW(reinterpret_cast<LPCWSTR>(QDir::toNativeSeparators(file).utf16()), SND_ASYNC);
 #else
     if (!m_sound) {
         m_sound = new QSoundEffect(this);

@@ -4,6 +4,7 @@
 
 #include "forms.h"
 #include "accounts/U_dl.h"
+#include "platform/showrequest.h"
 #include "vekapplication.h"
 
 #include <QAction>
@@ -123,6 +124,17 @@ void Tmain::WMShowMain()
         return;
     }
     miPropertiesClick();
+}
+
+bool Tmain::nativeEvent(const QByteArray& eventType, void* message, qintptr* result)
+{
+    if (platform::ShowRequestServer::isShowMessage(eventType, message)) {
+        // Posted or sent by another program: answered at once, handled like the local request.
+        *result = 0;
+        WMShowMain();
+        return true;
+    }
+    return QMainWindow::nativeEvent(eventType, message, result);
 }
 
 void Tmain::WMHotKey()

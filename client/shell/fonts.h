@@ -12,7 +12,7 @@ void installFontSubstitutions();
 // "宋体" at a pixel size, the font the windows are drawn with.
 QFont songti(int pixels, bool bold = false);
 
-// Puts a top-level window in the middle of the primary screen's work area.
+// Puts a top-level window, frame included, in the middle of the primary screen's work area.
 void centreOnScreen(QWidget* window);
 
 } // namespace vek

@@ -9,6 +9,7 @@
 #include "platform/messagebox.h"
 #include "platform/sessionend.h"
 #include "platform/singleinstance.h"
+#include "platform/system.h"
 #include "settings.h"
 #include "vekapplication.h"
 
@@ -34,6 +35,7 @@ void leaveQuietlyAtExit()
 int runClient(int argc, char** argv)
 {
     VekApplication app(argc, argv);
+    platform::enterWorkingFolder();
 
     // One client per desktop; the running copy is not disturbed.
     const std::unique_ptr<platform::SingleInstance> guard = platform::createSingleInstance();
