@@ -63,8 +63,16 @@ bool startLoggedIn(QProcess& client, TestWorld& w, const QString& display, quint
         }, 20000))
         return false;
     auto x = [&](const QStringList& args) { return ::xdotool(display, args); };
-    if (!x({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}) ||
-        !x({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("KPTA2")}) ||
+    // Keys typed before the dialog has the input focus would go nowhere: wait until the server gives it
+    // the focus, and a moment more for the dialog to put it into its first box.
+    if (!x({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}))
+        return false;
+    (void)QTest::qWaitFor([&] {
+        QString focused;
+        return ::xdotool(display, {QStringLiteral("getwindowfocus")}, &focused) && focused == window;
+    }, 5000);
+    QTest::qWait(300);
+    if (!x({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("KPTA2")}) ||
         !x({QStringLiteral("key"), QStringLiteral("Return")}) ||
         !x({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("8888")}) ||
         !x({QStringLiteral("key"), QStringLiteral("Return")}))

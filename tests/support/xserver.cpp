@@ -62,7 +62,13 @@ Xvfb::Xvfb(const QString& geometry, int firstDisplay)
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() ||
         QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
         return;
-    for (int n = firstDisplay; n < firstDisplay + 30 && display.isEmpty(); ++n) {
+    // A display that a server of this process has just given up is not taken again at once: the next
+    // server starts on the display after it (a new server on the same display could meet what the last
+    // one left behind).
+    static int lastTaken = -1;
+    const int start = lastTaken >= firstDisplay && lastTaken < firstDisplay + 29 ? lastTaken + 1 - firstDisplay : 0;
+    for (int i = 0; i < 30 && display.isEmpty(); ++i) {
+        const int n = firstDisplay + (start + i) % 30;
         if (!freeDisplay(n))
             continue;
         // Its messages are thrown away: a pipe nobody reads would fill and stall the server.
@@ -77,7 +83,7 @@ Xvfb::Xvfb(const QString& geometry, int firstDisplay)
         if (QTest::qWaitFor([&] { return server.state() != QProcess::Running ||
                                          xdotool(candidate, {QStringLiteral("getdisplaygeometry")}); }, 5000) &&
             server.state() == QProcess::Running)
-            display = candidate, m_number = n;
+            display = candidate, m_number = n, lastTaken = n;
         else if (server.state() != QProcess::NotRunning) {
             server.kill();
             server.waitForFinished(2000);
