@@ -206,9 +206,9 @@ QString Tfstz::makeKey(const QString& name, const QString& login, const QString&
     return name + QLatin1Char('#') + login + QLatin1Char('@') + code;
 }
 
-Tfstz::Key Tfstz::keyOf(const QTreeWidgetItem* node)
+Tfstz::Key Tfstz::keyOf(const QListWidgetItem* chosen)
 {
-    return {node->data(0, kNameRole).toString(), node->data(0, kLoginRole).toString(), node->data(0, kCodeRole).toString()};
+    return {chosen->data(kNameRole).toString(), chosen->data(kLoginRole).toString(), chosen->data(kCodeRole).toString()};
 }
 
 int Tfstz::indentOf(const QString& code)
@@ -380,8 +380,7 @@ void Tfstz::Button3Click()
             qry_tmp.open();
         };
         for (int i = 0; i < ListBox2->count(); ++i) {
-            const QListWidgetItem* entry = ListBox2->item(i);
-            const Key key{entry->data(kNameRole).toString(), entry->data(kLoginRole).toString(), entry->data(kCodeRole).toString()};
+            const Key key = keyOf(ListBox2->item(i));
             if (!key.login.isEmpty()) {
                 const QString guid = platform::newGuid();
                 if (guid.isEmpty()) {

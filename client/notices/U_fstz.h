@@ -14,6 +14,7 @@ class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QListWidgetItem;
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -55,9 +56,9 @@ public:
         QString code;
     };
     // The text of a recipient key, as the hidden tree and "tmp2" show it. The identities travel
-    // beside it (keyOf), never taken back out of the text: names may hold "#" and "@".
+    // beside it (keyOf a chosen entry), never taken back out of the text: names may hold "#" and "@".
     static QString makeKey(const QString& name, const QString& login, const QString& code);
-    static Key keyOf(const QTreeWidgetItem* node);
+    static Key keyOf(const QListWidgetItem* chosen);
     // Indentation of a row's lines: code length ÷ 2 rounded half to even, less one.
     static int indentOf(const QString& code);
     // Loads indented lines into a tree. A line more than one level below the line before it (its

@@ -102,6 +102,20 @@ struct Folder {
                QFile::copy(from + QStringLiteral("/p_vekupd"), path(QStringLiteral("p_vekupd")));
     }
     QStringList entries() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden); }
+    // The test build of p_vekupd started from this folder, offscreen, in the world `w` (no settings
+    // file), its boxes logged to `log` and answered.
+    bool startTestUpdater(QProcess& p, const TestWorld& w, const QString& log) const
+    {
+        if (!QFile::copy(QStringLiteral(VEK_TEST_BIN_DIR "/p_vekupd"), path(QStringLiteral("p_vekupd"))))
+            return false;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("VEKORA_MESSAGE_LOG"), log);
+        env.insert(QStringLiteral("VEKORA_CONFIG"), w.dir() + QStringLiteral("/none.ini"));
+        p.setProcessEnvironment(env);
+        p.start(path(QStringLiteral("p_vekupd")), {});
+        return p.waitForStarted();
+    }
 };
 
 // Records the boxes as "caption<TAB>flags<TAB>text" and answers from a queue, else with OK.
@@ -662,16 +676,9 @@ private Q_SLOTS:
         pointRegistryAtDb(w);
         Folder folder(true, QByteArray());
         QVERIFY(makeAnimation(folder.path(QStringLiteral("FIND.AVI")), kind));
-        QVERIFY(QFile::copy(QStringLiteral(VEK_TEST_BIN_DIR "/p_vekupd"), folder.path(QStringLiteral("p_vekupd"))));
         const QString log = w.dir() + QStringLiteral("/boxes.log");
         QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("VEKORA_MESSAGE_LOG"), log);
-        env.insert(QStringLiteral("VEKORA_CONFIG"), w.dir() + QStringLiteral("/none.ini"));
-        p.setProcessEnvironment(env);
-        p.start(folder.path(QStringLiteral("p_vekupd")), {});
-        QVERIFY(p.waitForStarted());
+        QVERIFY(folder.startTestUpdater(p, w, log));
         QVERIFY2(QTest::qWaitFor([&] { return QFile::exists(log); }, 20000), "no message");
         QTest::qWait(200);
         const QString box = QString::fromUtf8(readAll(log)).trimmed();
@@ -977,16 +984,9 @@ private Q_SLOTS:
         if (reachable)
             pointRegistryAtDb(w);
         Folder folder(true, withAvi ? readAll(QStringLiteral(VEK_FIND_AVI)) : QByteArray());
-        QVERIFY(QFile::copy(QStringLiteral(VEK_TEST_BIN_DIR "/p_vekupd"), folder.path(QStringLiteral("p_vekupd"))));
         const QString log = w.dir() + QStringLiteral("/boxes.log");
         QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("VEKORA_MESSAGE_LOG"), log);
-        env.insert(QStringLiteral("VEKORA_CONFIG"), w.dir() + QStringLiteral("/none.ini"));
-        p.setProcessEnvironment(env);
-        p.start(folder.path(QStringLiteral("p_vekupd")), {});
-        QVERIFY(p.waitForStarted());
+        QVERIFY(folder.startTestUpdater(p, w, log));
         auto lines = [&] {
             return QString::fromUtf8(readAll(log)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         };
