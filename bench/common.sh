@@ -8,7 +8,7 @@ start_xvfb() { # [geometry]
     if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=:$n; break; fi
   done
   [ -n "$display" ] || { echo "no free X display" >&2; return 1; }
-  Xvfb "$display" -screen 0 "${1:-1280x800}x24" -nolisten tcp >/dev/null 2>&1 &
+  Xvfb "$display" -screen 0 "${1:-1280x800}x24" -nolisten tcp -noreset >/dev/null 2>&1 &
   local pid=$!
   for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
   [ -e "/tmp/.X11-unix/X${display#:}" ] || { echo "Xvfb did not start on $display" >&2; return 1; }

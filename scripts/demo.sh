@@ -16,7 +16,7 @@ echo
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   cat <<MSG
 There is no display to show the client on. Run it under a virtual one, for example:
-  Xvfb :5 -screen 0 1280x800x24 & DISPLAY=:5 build/bin/P_vekclient
+  Xvfb :5 -screen 0 1280x800x24 -noreset & DISPLAY=:5 build/bin/P_vekclient
 or without any display (windows are drawn off screen):
   QT_QPA_PLATFORM=offscreen build/bin/P_vekclient
 MSG

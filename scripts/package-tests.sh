@@ -64,7 +64,7 @@ if /usr/bin/vek_mkdb --demo "$XDG_DATA_HOME/vekora" >"$work/mkdb.log" 2>&1 && [ 
 else
   fail "vek_mkdb --demo: $(tail -3 "$work/mkdb.log")"
 fi
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=:$(head -1 "$work/display")

@@ -42,7 +42,7 @@ started=$SECONDS
 # The virtual screen is there from the start: Wine's desktop process, started with the prefix, keeps
 # the display driver it found for every program of the run (the suites run offscreen all the same).
 # Xvfb picks a free display itself and names it, so that no other X server on the machine is taken.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || { say "Xvfb did not start"; exit 1; }

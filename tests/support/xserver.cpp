@@ -31,14 +31,21 @@ QString socketFile(int n)
     return QStringLiteral("/tmp/.X11-unix/X%1").arg(n);
 }
 
+// The process named by a display's lock, or 0 when there is no readable lock.
+qint64 lockOwner(int n)
+{
+    QFile lock(lockFile(n));
+    if (!lock.open(QIODevice::ReadOnly))
+        return 0;
+    return lock.read(64).trimmed().toLongLong();
+}
+
 // A display whose lock names a process that is gone was left by a server that was killed (as the tests
 // that take a display away do): its lock and socket are removed, and the display is free again.
 bool freeDisplay(int n)
 {
-    QFile lock(lockFile(n));
-    if (lock.open(QIODevice::ReadOnly)) {
-        const qint64 pid = lock.read(64).trimmed().toLongLong();
-        lock.close();
+    if (QFile::exists(lockFile(n))) {
+        const qint64 pid = lockOwner(n);
         if (pid <= 0 || QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)))
             return false;
         QFile::remove(lockFile(n));
@@ -74,15 +81,20 @@ Xvfb::Xvfb(const QString& geometry, int firstDisplay)
         // Its messages are thrown away: a pipe nobody reads would fill and stall the server.
         server.setStandardOutputFile(QProcess::nullDevice());
         server.setStandardErrorFile(QProcess::nullDevice());
+        // Without -noreset the server starts over whenever its last client leaves, which every xdotool
+        // call of a test does; a program that connects during such a reset finds no display.
         server.start(QStringLiteral("Xvfb"), {QStringLiteral(":%1").arg(n), QStringLiteral("-screen"), QStringLiteral("0"), geometry,
-                                              QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+                                              QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")});
         if (!server.waitForStarted(5000))
             return;
-        // Ready once a client can talk to it; a server that cannot take the display ends.
+        // Ready once its lock names it and a client can talk to it. A server that cannot take the display
+        // ends; until it has, a client would reach the server that holds the display (another suite's,
+        // started at the same moment), which is why the lock's owner is checked first.
         const QString candidate = QStringLiteral(":%1").arg(n);
+        const qint64 pid = server.processId();
         if (QTest::qWaitFor([&] { return server.state() != QProcess::Running ||
-                                         xdotool(candidate, {QStringLiteral("getdisplaygeometry")}); }, 5000) &&
-            server.state() == QProcess::Running)
+                                         (lockOwner(n) == pid && xdotool(candidate, {QStringLiteral("getdisplaygeometry")})); }, 5000) &&
+            server.state() == QProcess::Running && lockOwner(n) == pid)
             display = candidate, m_number = n, lastTaken = n;
         else if (server.state() != QProcess::NotRunning) {
             server.kill();
