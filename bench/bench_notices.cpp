@@ -5,14 +5,13 @@
 // A count of 0 leaves its figure out. The memory figure is cleanest alone (bench_notices 0 0 10000 0 0,
 // as bench/run.sh runs it): the heap the other figures leave behind would hide growth.
 
-#include "U_datamodule.h"
+#include "core/U_datamodule.h"
 #include "U_main.h"
-#include "forms.h"
 #include "notices/U_fstz.h"
 #include "notices/U_tctz.h"
 #include "notices/U_tzll.h"
-#include "notices/datagram.h"
-#include "notices/receiver.h"
+#include "core/datagram.h"
+#include "core/receiver.h"
 #include "platform/messagebox.h"
 #include "testworld.h"
 #include "vekapplication.h"
@@ -73,7 +72,6 @@ int main(int argc, char** argv)
     s.port = probe.localPort();
     probe.close();
     TDataModule1 dm(s);
-    forms::DataModule1 = &dm;
     dm.cur_user = {QStringLiteral("测试"), QStringLiteral("99999"), {}, {}, QStringLiteral("20")};
 
     // 1. The send page on a large address book.
@@ -87,7 +85,7 @@ int main(int argc, char** argv)
         t.start();
         q.open();
         const qint64 bare = t.elapsed();
-        Tfstz page;
+        Tfstz page(dm);
         t.restart();
         page.LoadRecipientTree();
         const qint64 full = t.elapsed();
@@ -100,8 +98,7 @@ int main(int argc, char** argv)
     }
 
     if (burst > 0 || popups > 0) {
-        Tmain m;
-        forms::main = &m;
+        Tmain m(dm);
         m.tray_added = true;
         QUdpSocket sender;
         auto closePopups = [] {
@@ -170,14 +167,13 @@ int main(int argc, char** argv)
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
         app.destroyOwned();
-        forms::main = nullptr;
     }
 
     // 4. A send to a large department whose members are all online (datagrams to this machine).
     if (department > 0) {
         w.sql(QStringLiteral("vek"), QStringLiteral("delete from tbl_dzb"));
         w.sql(QStringLiteral("vek"), addressBook(department, QStringLiteral("127.0.0.1")));
-        Tfstz page;
+        Tfstz page(dm);
         page.LoadRecipientTree();
         page.TreeView1->setCurrentItem(page.TreeView1->topLevelItem(0));
         page.Button1Click();
@@ -199,7 +195,7 @@ int main(int argc, char** argv)
             "'通知', '第' || i || '号通知', '发送人', 's', '接收人', case when i % 100 = 0 then '99999' else 'u' || (i % 9973) end, "
             "date('2026-01-01', '+' || (i % 365) || ' days'), '2026-12-01', case when i % 3 = 0 then '是' else '否' end from n")
                                         .arg(notices));
-        Ttzll page;
+        Ttzll page(dm);
         QElapsedTimer t;
         t.start();
         page.setDefaultListing();
@@ -214,7 +210,6 @@ int main(int argc, char** argv)
             << " ms (query and grid); all " << page.Query1.recordCount() << " of the user's notices, both names, in " << all
             << " ms\n";
     }
-    forms::DataModule1 = nullptr;
     out << "reproduce: QT_QPA_PLATFORM=offscreen " << a.first() << ' ' << bookRows << ' ' << burst << ' ' << popups << ' ' << department << ' '
         << notices << '\n';
     return 0;

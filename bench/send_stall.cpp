@@ -4,8 +4,7 @@
 // It uses only what the send page has always offered (its tree, ">>", "发 送" and the message box),
 // so bench/send_stall.sh builds the same program from an earlier commit for the figure beside it.
 
-#include "U_datamodule.h"
-#include "forms.h"
+#include "core/U_datamodule.h"
 #include "notices/U_fstz.h"
 #include "platform/messagebox.h"
 #include "testworld.h"
@@ -34,7 +33,6 @@ int main(int argc, char** argv)
     s.port = probe.localPort();
     probe.close();
     TDataModule1 dm(s);
-    forms::DataModule1 = &dm;
     dm.cur_user = {QStringLiteral("测试"), QStringLiteral("99999"), {}, {}, QStringLiteral("20")};
 
     QString sql = QStringLiteral("begin;insert into tbl_dzb(code,name,vekyhm,zxip) values('20','厂部',null,'');"
@@ -56,7 +54,7 @@ int main(int argc, char** argv)
         out << "unexpected message: " << text << '\n';
         return platform::defaultAnswer(flags);
     });
-    Tfstz page;
+    Tfstz page(dm);
     page.resize(800, 500);
     page.show();
     page.TreeView1->setCurrentItem(page.TreeView1->topLevelItem(0));
@@ -104,6 +102,5 @@ int main(int argc, char** argv)
     if (storedAt >= 0)
         out << ", " << QString::number((storedAt - clickedAt) / 1e6, 'f', 0) << " ms of them storing the rows";
     out << '\n';
-    forms::DataModule1 = nullptr;
     return 0;
 }

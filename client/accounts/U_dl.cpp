@@ -2,16 +2,16 @@
 
 #include "ui_U_dl.h"
 
-#include "db/sqltext.h"
-#include "db/vekerror.h"
+#include "core/db/sqltext.h"
+#include "core/db/vekerror.h"
 #include "platform/autostart.h"
 #include "platform/messagebox.h"
 #include "platform/registry.h"
 #include "platform/system.h"
-#include "shell/U_datamodule.h"
-#include "shell/forms.h"
+#include "core/U_datamodule.h"
 #include "shell/vekapplication.h"
-#include "shell/version.h"
+#include "core/version.h"
+#include "shell/handover.h"
 #include "shell/fonts.h"
 
 #include <QCoreApplication>
@@ -58,9 +58,9 @@ QPixmap plainBackground()
 
 } // namespace
 
-Tdl::Tdl(QWidget* parent)
-    : QDialog(parent), qry_tmp(&forms::DataModule1->ADOConnection1), query1(&forms::DataModule1->ADOConnectionORA),
-      ui(std::make_unique<Ui::Tdl>())
+Tdl::Tdl(TDataModule1& dm, QWidget* parent)
+    : QDialog(parent), qry_tmp(&dm.ADOConnection1), query1(&dm.ADOConnectionORA),
+      ui(std::make_unique<Ui::Tdl>()), m_dm(dm)
 {
     ui->setupUi(this);
     edt_yhm = ui->edt_yhm;
@@ -143,7 +143,7 @@ void Tdl::showEvent(QShowEvent* event)
 
 void Tdl::FormShow()
 {
-    TDataModule1& dm = *forms::DataModule1;
+    TDataModule1& dm = m_dm;
     try {
         if (!dm.ADOConnectionORA.isOpen())
             dm.ADOConnectionORA.open();
@@ -270,7 +270,7 @@ void Tdl::rememberLogin()
 {
     namespace reg = platform::registry;
     const QString key = QString::fromLatin1(RegistryKey);
-    const QString server = forms::DataModule1->settings().server;
+    const QString server = m_dm.settings().server;
     if (cb_cookie->isChecked()) {
         reg::writeDword(key, QStringLiteral("sfzddl"), 1);
         reg::writeString(key, QStringLiteral("yhm"), edt_yhm->text());
@@ -282,7 +282,7 @@ void Tdl::rememberLogin()
 
 void Tdl::btn_dlClick()
 {
-    TDataModule1& dm = *forms::DataModule1;
+    TDataModule1& dm = m_dm;
     const QString name = edt_yhm->text();
     const QString password = edt_kl->text();
     try {

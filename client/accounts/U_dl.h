@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/query.h"
+#include "core/db/query.h"
 
 #include <QDialog>
 #include <QStringList>
@@ -17,6 +17,8 @@ class QLabel;
 
 namespace vek {
 
+class TDataModule1;
+
 // The login dialog. Authenticates against the shift accounts (tbl_jxry) or the personnel directory
 // (table_zd), fills the current-user record, remembers the login in the registry, records the online
 // address and runs the version check. A workstation bound in tbl_sys skips the login.
@@ -28,7 +30,7 @@ public:
     // The registry key of the client's values.
     static constexpr const char* RegistryKey = "software\\VEK";
 
-    explicit Tdl(QWidget* parent = nullptr);
+    explicit Tdl(TDataModule1& dm, QWidget* parent = nullptr);
     ~Tdl() override;
 
     QLineEdit* edt_yhm;
@@ -62,6 +64,7 @@ private:
     void setUpLook();
 
     std::unique_ptr<Ui::Tdl> ui;
+    TDataModule1& m_dm; // connections, settings and the current user
 };
 
 } // namespace vek

@@ -1,10 +1,9 @@
 #include "U_yhxxpz.h"
 
-#include "db/sqltext.h"
-#include "db/vekerror.h"
+#include "core/db/sqltext.h"
+#include "core/db/vekerror.h"
 #include "platform/messagebox.h"
-#include "shell/U_datamodule.h"
-#include "shell/forms.h"
+#include "core/U_datamodule.h"
 #include "shell/vekapplication.h"
 #include "ui_U_yhxxpz.h"
 #include "shell/fonts.h"
@@ -39,10 +38,10 @@ QStringList Tyhxxpz::gridFields()
     return out;
 }
 
-Tyhxxpz::Tyhxxpz(QWidget* parent)
-    : QDialog(parent), Query1(&forms::DataModule1->ADOConnection1), qry_ry(&forms::DataModule1->ADOConnectionORA),
-      qry_oa(&forms::DataModule1->ADOConnection1), qry_oa1(&forms::DataModule1->ADOConnection1),
-      ADOTable1(&forms::DataModule1->ADOConnection1), ui(std::make_unique<Ui::Tyhxxpz>())
+Tyhxxpz::Tyhxxpz(TDataModule1& dm, QWidget* parent)
+    : QDialog(parent), Query1(&dm.ADOConnection1), qry_ry(&dm.ADOConnectionORA),
+      qry_oa(&dm.ADOConnection1), qry_oa1(&dm.ADOConnection1),
+      ADOTable1(&dm.ADOConnection1), ui(std::make_unique<Ui::Tyhxxpz>()), m_dm(dm)
 {
     ui->setupUi(this);
     DBGrid1 = ui->DBGrid1;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "db/query.h"
-#include "db/table.h"
-#include "db/vekerror.h"
+#include "core/db/query.h"
+#include "core/db/table.h"
+#include "core/db/vekerror.h"
 
 #include <QDialog>
 
@@ -17,6 +17,8 @@ class QTableWidget;
 
 namespace vek {
 
+class TDataModule1;
+
 // The maintenance-staff configuration: the rows of tbl_jxry in a grid and six entry boxes over the
 // current row, with the OA user name of each person kept in the address book. New people are looked
 // up by staff number in the personnel records and checked against the directory before they are
@@ -24,7 +26,7 @@ namespace vek {
 class Tyhxxpz : public QDialog {
     Q_OBJECT
 public:
-    explicit Tyhxxpz(QWidget* parent = nullptr);
+    explicit Tyhxxpz(TDataModule1& dm, QWidget* parent = nullptr);
     ~Tyhxxpz() override;
 
     QTableWidget* DBGrid1;
@@ -83,6 +85,7 @@ private:
     bool m_syncing = false;
     bool m_closed = false;
     bool m_gridAppended = false; // the new row was added from inside the grid
+    TDataModule1& m_dm; // connections, settings and the current user
 };
 
 } // namespace vek

@@ -1,11 +1,10 @@
 #include "U_zc.h"
 
 #include "accounts/strengthmeter.h"
-#include "db/sqltext.h"
-#include "db/vekerror.h"
+#include "core/db/sqltext.h"
+#include "core/db/vekerror.h"
 #include "platform/messagebox.h"
-#include "shell/U_datamodule.h"
-#include "shell/forms.h"
+#include "core/U_datamodule.h"
 #include "shell/vekapplication.h"
 #include "ui_U_zc.h"
 #include "shell/fonts.h"
@@ -21,9 +20,9 @@ constexpr int kWarning = platform::MbOk | platform::MbIconWarning;
 
 } // namespace
 
-Tggkl::Tggkl(QWidget* parent)
-    : QWidget(parent), Query1(&forms::DataModule1->ADOConnectionORA), qry_tmp(&forms::DataModule1->ADOConnection1),
-      ui(std::make_unique<Ui::Tggkl>())
+Tggkl::Tggkl(TDataModule1& dm, QWidget* parent)
+    : QWidget(parent), Query1(&dm.ADOConnectionORA), qry_tmp(&dm.ADOConnection1),
+      ui(std::make_unique<Ui::Tggkl>()), m_dm(dm)
 {
     ui->setupUi(this);
     Label3 = ui->Label3;
@@ -104,7 +103,7 @@ QString Tggkl::dateTimeText(const QDateTime& when, const QLocale& locale)
 
 void Tggkl::FormShow()
 {
-    const QString user = forms::DataModule1->cur_user.cur_yhm;
+    const QString user = m_dm.cur_user.cur_yhm;
     try {
         qry_tmp.close();
         qry_tmp.clear();
@@ -125,7 +124,7 @@ void Tggkl::FormShow()
 QString Tggkl::checkedRowCode()
 {
     // Query1 holds the rows that passed the check.
-    const QString authenticated = forms::DataModule1->cur_user.cur_code;
+    const QString authenticated = m_dm.cur_user.cur_code;
     for (int i = 1; i <= Query1.recordCount(); ++i) {
         Query1.setRecNo(i);
         if (Query1.asString(QStringLiteral("code")) == authenticated)
@@ -137,7 +136,7 @@ QString Tggkl::checkedRowCode()
 
 void Tggkl::btn_zcClick()
 {
-    const QString user = forms::DataModule1->cur_user.cur_yhm;
+    const QString user = m_dm.cur_user.cur_yhm;
     try {
         Query1.close();
         Query1.clear();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/query.h"
+#include "core/db/query.h"
 
 #include <QLocale>
 #include <QWidget>
@@ -16,6 +16,8 @@ class QPushButton;
 
 namespace vek {
 
+class TDataModule1;
+
 class StrengthMeter;
 
 // The MIS password page: shows when the password was last changed, checks the old password in the
@@ -24,7 +26,7 @@ class StrengthMeter;
 class Tggkl : public QWidget {
     Q_OBJECT
 public:
-    explicit Tggkl(QWidget* parent = nullptr);
+    explicit Tggkl(TDataModule1& dm, QWidget* parent = nullptr);
     ~Tggkl() override;
 
     QLabel* Label3;
@@ -54,6 +56,7 @@ private:
     QString checkedRowCode();
 
     std::unique_ptr<Ui::Tggkl> ui;
+    TDataModule1& m_dm; // connections, settings and the current user
 };
 
 } // namespace vek

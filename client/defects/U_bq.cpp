@@ -1,11 +1,10 @@
 #include "U_bq.h"
 
-#include "db/sqltext.h"
-#include "db/vekerror.h"
+#include "core/db/sqltext.h"
+#include "core/db/vekerror.h"
 #include "platform/messagebox.h"
 #include "platform/system.h"
-#include "shell/U_datamodule.h"
-#include "shell/forms.h"
+#include "core/U_datamodule.h"
 #include "shell/vekapplication.h"
 #include "shell/fonts.h"
 
@@ -31,8 +30,8 @@ void markInformation(QLineEdit* box)
 }
 } // namespace
 
-TBQ_base::TBQ_base(QWidget* parent)
-    : QWidget(parent), qry_xm(&forms::DataModule1->ADOConnection1), qry_qd(&forms::DataModule1->ADOConnection169)
+TBQ_base::TBQ_base(TDataModule1& dm, QWidget* parent)
+    : QWidget(parent), qry_xm(&dm.ADOConnection1), qry_qd(&dm.ADOConnection169), m_dm(dm)
 {
 }
 
@@ -129,7 +128,7 @@ void TBQ_base::btn_saveClick()
         platform::tip(QStringLiteral("创建GUID失败，请重试！"));
         return;
     }
-    const rryxx& user = forms::DataModule1->cur_user;
+    const rryxx& user = m_dm.cur_user;
     QStringList columns{QStringLiteral("id"), QStringLiteral("typeid"), QStringLiteral("tel"), QStringLiteral("address")};
     columns << extraColumns();
     columns << QStringLiteral("faultdescription") << QStringLiteral("reportdate") << QStringLiteral("userid")

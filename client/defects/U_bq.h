@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/query.h"
+#include "core/db/query.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -11,6 +11,8 @@ class QPushButton;
 class QKeyEvent;
 
 namespace vek {
+
+class TDataModule1;
 
 // What the defect report pages share: the reporter look-up on the main catalog, the validation, the
 // insert into reportbugs on the service-centre database and the clearing after a saved report. A page
@@ -36,7 +38,7 @@ public:
     void btn_saveClick();
 
 protected:
-    explicit TBQ_base(QWidget* parent);
+    explicit TBQ_base(TDataModule1& dm, QWidget* parent);
 
     // Wires the boxes the page's layout made; `afterAddress` is where Enter in the address box leads.
     void bind(QLineEdit* gh, QLineEdit* xm, QLineEdit* bm, QLineEdit* dh, QLineEdit* dz, QPlainTextEdit* ms,
@@ -56,6 +58,7 @@ protected:
 
 private:
     QWidget* m_afterAddress = nullptr;
+    TDataModule1& m_dm; // connections, settings and the current user
 };
 
 } // namespace vek

@@ -4,7 +4,7 @@
 
 namespace vek {
 
-TBQ_TX::TBQ_TX(QWidget* parent) : TBQ_base(parent), ui(std::make_unique<Ui::TBQ_TX>())
+TBQ_TX::TBQ_TX(TDataModule1& dm, QWidget* parent) : TBQ_base(dm, parent), ui(std::make_unique<Ui::TBQ_TX>())
 {
     ui->setupUi(this);
     bind(ui->edt_gh, ui->edt_xm, ui->edt_bm, ui->edt_dh, ui->edt_dz, ui->mm_ms, ui->btn_save, ui->mm_ms);

@@ -14,7 +14,7 @@ namespace vek {
 class TBQ_TX : public TBQ_base {
     Q_OBJECT
 public:
-    explicit TBQ_TX(QWidget* parent = nullptr);
+    explicit TBQ_TX(TDataModule1& dm, QWidget* parent = nullptr);
     ~TBQ_TX() override;
 
 protected:

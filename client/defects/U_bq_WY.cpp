@@ -4,7 +4,7 @@
 
 namespace vek {
 
-TBQ_WY::TBQ_WY(QWidget* parent) : TBQ_base(parent), ui(std::make_unique<Ui::TBQ_WY>())
+TBQ_WY::TBQ_WY(TDataModule1& dm, QWidget* parent) : TBQ_base(dm, parent), ui(std::make_unique<Ui::TBQ_WY>())
 {
     ui->setupUi(this);
     bind(ui->edt_gh, ui->edt_xm, ui->edt_bm, ui->edt_dh, ui->edt_dz, ui->mm_ms, ui->btn_save, ui->mm_ms);

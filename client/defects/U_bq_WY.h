@@ -14,7 +14,7 @@ namespace vek {
 class TBQ_WY : public TBQ_base {
     Q_OBJECT
 public:
-    explicit TBQ_WY(QWidget* parent = nullptr);
+    explicit TBQ_WY(TDataModule1& dm, QWidget* parent = nullptr);
     ~TBQ_WY() override;
 
 protected:

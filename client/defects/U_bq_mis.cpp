@@ -9,7 +9,7 @@
 
 namespace vek {
 
-TBQ_MIS::TBQ_MIS(QWidget* parent) : TBQ_base(parent), ui(std::make_unique<Ui::TBQ_MIS>())
+TBQ_MIS::TBQ_MIS(TDataModule1& dm, QWidget* parent) : TBQ_base(dm, parent), ui(std::make_unique<Ui::TBQ_MIS>())
 {
     ui->setupUi(this);
     cbb_ppxh = ui->cbb_ppxh;

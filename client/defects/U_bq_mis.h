@@ -18,7 +18,7 @@ namespace vek {
 class TBQ_MIS : public TBQ_base {
     Q_OBJECT
 public:
-    explicit TBQ_MIS(QWidget* parent = nullptr);
+    explicit TBQ_MIS(TDataModule1& dm, QWidget* parent = nullptr);
     ~TBQ_MIS() override;
 
     QComboBox* cbb_ppxh;

@@ -1,12 +1,11 @@
 #include "U_jxbxq.h"
 
-#include "db/sqltext.h"
-#include "db/vekerror.h"
+#include "core/db/sqltext.h"
+#include "core/db/vekerror.h"
 #include "platform/messagebox.h"
 #include "platform/system.h"
-#include "shell/U_datamodule.h"
-#include "shell/clock.h"
-#include "shell/forms.h"
+#include "core/U_datamodule.h"
+#include "core/clock.h"
 #include "shell/vekapplication.h"
 #include "ui_U_jxbxq.h"
 #include "shell/fonts.h"
@@ -27,10 +26,10 @@ QString literalLine(const QString& value, const QString& end = QStringLiteral(",
 }
 } // namespace
 
-Tjxbxq::Tjxbxq(QWidget* parent)
-    : QDialog(parent), qry_sbgl(&forms::DataModule1->ADOConnectionJXB), qry_jxb(&forms::DataModule1->ADOConnectionJXB),
-      qry_ry(&forms::DataModule1->ADOConnection1), Query1(&forms::DataModule1->ADOConnection1),
-      qry_tmp(&forms::DataModule1->ADOConnection1), ui(std::make_unique<Ui::Tjxbxq>())
+Tjxbxq::Tjxbxq(TDataModule1& dm, QWidget* parent)
+    : QDialog(parent), qry_sbgl(&dm.ADOConnectionJXB), qry_jxb(&dm.ADOConnectionJXB),
+      qry_ry(&dm.ADOConnection1), Query1(&dm.ADOConnection1),
+      qry_tmp(&dm.ADOConnection1), ui(std::make_unique<Ui::Tjxbxq>()), m_dm(dm)
 {
     ui->setupUi(this);
     setFont(songti(12));
@@ -236,7 +235,7 @@ bool Tjxbxq::requestAcceptance()
         return false;
     }
 
-    const rryxx& user = forms::DataModule1->cur_user;
+    const rryxx& user = m_dm.cur_user;
     const QDateTime now = clock::now();
     qry_tmp.close();
     qry_tmp.clear();
@@ -262,7 +261,7 @@ bool Tjxbxq::requestAcceptance()
 
     if (!address.isEmpty()) {
         try {
-            IdUDPClient.send(address, forms::DataModule1->settings().port,
+            IdUDPClient.send(address, m_dm.settings().port,
                              notices::showDatagram(QStringLiteral("消息"), QStringLiteral("缺陷验收"), m_defect.equipLevel));
         } catch (const VekError&) {
             // The notice is stored; the pop-up is lost.

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "db/query.h"
-#include "notices/datagram.h"
+#include "core/db/query.h"
+#include "core/datagram.h"
 
 #include <QDialog>
 
@@ -15,6 +15,8 @@ class QPushButton;
 
 namespace vek {
 
+class TDataModule1;
+
 // The maintenance department's elimination form: shows one equipment defect that awaits elimination,
 // closes it in the equipment database and asks the shift account in charge of the equipment, by a
 // notice and a pop-up, to accept the work. Shown modally from the notice browser, or embedded as a
@@ -22,7 +24,7 @@ namespace vek {
 class Tjxbxq : public QDialog {
     Q_OBJECT
 public:
-    explicit Tjxbxq(QWidget* parent = nullptr);
+    explicit Tjxbxq(TDataModule1& dm, QWidget* parent = nullptr);
     ~Tjxbxq() override;
 
     QString flaw_code; // f_code of the defect; set before the form is shown
@@ -70,6 +72,7 @@ private:
     } m_defect;
 
     std::unique_ptr<Ui::Tjxbxq> ui;
+    TDataModule1& m_dm; // connections, settings and the current user
 };
 
 } // namespace vek

@@ -1,12 +1,11 @@
 #include "U_fstz.h"
 
-#include "db/sqltext.h"
-#include "db/vekerror.h"
+#include "core/db/sqltext.h"
+#include "core/db/vekerror.h"
 #include "platform/messagebox.h"
 #include "platform/system.h"
-#include "shell/U_datamodule.h"
-#include "shell/clock.h"
-#include "shell/forms.h"
+#include "core/U_datamodule.h"
+#include "core/clock.h"
 #include "shell/vekapplication.h"
 
 #include <QDateEdit>
@@ -65,8 +64,8 @@ bool writeGbkLines(const QString& path, const QStringList& lines)
 
 } // namespace
 
-Tfstz::Tfstz(QWidget* parent)
-    : QWidget(parent), qry_tmp(&forms::DataModule1->ADOConnection1), Query1(&forms::DataModule1->ADOConnection1)
+Tfstz::Tfstz(TDataModule1& dm, QWidget* parent)
+    : QWidget(parent), qry_tmp(&dm.ADOConnection1), Query1(&dm.ADOConnection1), m_dm(dm)
 {
     setObjectName(QStringLiteral("fstz"));
     setWindowTitle(QStringLiteral("发送通知"));
@@ -344,7 +343,7 @@ void Tfstz::Button3Click()
         platform::tip(QStringLiteral("没有目标发送人，请选择！"));
         return;
     }
-    const rryxx& user = forms::DataModule1->cur_user;
+    const rryxx& user = m_dm.cur_user;
     if (user.cur_xm.isEmpty()) {
         platform::tip(QStringLiteral("不能以部门的权限发送通知！"));
         return;
@@ -411,8 +410,8 @@ void Tfstz::Button3Click()
     // The send lives apart from the page: closing the page or hiding the window lets it run to its
     // result, which is shown whatever became of the page.
     const qsizetype total = rows.size();
-    auto* send = new notices::NoticeSend(forms::DataModule1->ADOConnection1, std::move(notice), std::move(rows),
-                                         forms::DataModule1->settings().port, QCoreApplication::instance());
+    auto* send = new notices::NoticeSend(m_dm.ADOConnection1, std::move(notice), std::move(rows),
+                                         m_dm.settings().port, QCoreApplication::instance());
     connect(send, &notices::NoticeSend::ended, QCoreApplication::instance(), [send](bool ok, const QString& why) {
         if (!ok)
             qWarning("notice send failed: %s", qUtf8Printable(why));

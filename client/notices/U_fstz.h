@@ -1,8 +1,8 @@
 #pragma once
 
-#include "datagram.h"
-#include "noticesend.h"
-#include "db/query.h"
+#include "core/datagram.h"
+#include "core/noticesend.h"
+#include "core/db/query.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -21,6 +21,8 @@ class QTreeWidgetItem;
 
 namespace vek {
 
+class TDataModule1;
+
 // The send page: the address book as a tree of departments and people, the chosen recipients, a
 // subject and a completion date. "发 送" looks the recipients up, then hands the rows and the
 // datagrams to a notices::NoticeSend, which stores them over a connection of its own and pops the
@@ -32,7 +34,7 @@ public:
     static constexpr int kPauseMs = notices::NoticeSend::kPauseMs;
     static constexpr int kRowsPerSlice = notices::NoticeSend::kRowsPerSlice;
 
-    explicit Tfstz(QWidget* parent = nullptr);
+    explicit Tfstz(TDataModule1& dm, QWidget* parent = nullptr);
     ~Tfstz() override;
 
     QPushButton* RzButton1; // 刷新列表
@@ -91,6 +93,7 @@ private:
     QPointer<notices::NoticeSend> m_send; // the send this page started, while it runs
     QElapsedTimer m_progressShown;
     QPointer<QWidget> m_refocus; // had the focus when the send began (usually "发 送")
+    TDataModule1& m_dm; // connections, settings and the current user
 };
 
 } // namespace vek

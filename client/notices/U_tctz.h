@@ -36,12 +36,15 @@ public:
     static constexpr int OuterWidth = 266;
     static constexpr int OuterHeight = 170;
 
+Q_SIGNALS:
+    // The user closed the pop-up: the tray's alert ends and the main window comes up.
+    void closedByUser();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void FormClose();
     bool m_dismissed = false;
 };
 

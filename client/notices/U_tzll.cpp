@@ -1,14 +1,13 @@
 #include "U_tzll.h"
 
-#include "db/sqltext.h"
-#include "db/vekerror.h"
+#include "core/db/sqltext.h"
+#include "core/db/vekerror.h"
 #include "platform/messagebox.h"
 #include "platform/system.h"
 #include "shell/vekapplication.h"
-#include "shell/U_datamodule.h"
-#include "shell/clock.h"
+#include "core/U_datamodule.h"
+#include "core/clock.h"
 #include "shell/U_main.h"
-#include "shell/forms.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -100,9 +99,9 @@ private:
 
 } // namespace
 
-Ttzll::Ttzll(QWidget* parent)
-    : QWidget(parent), Query1(&forms::DataModule1->ADOConnection1), qry_tmp(&forms::DataModule1->ADOConnection1),
-      qry_tmp1(&forms::DataModule1->ADOConnection1)
+Ttzll::Ttzll(TDataModule1& dm, QWidget* parent)
+    : QWidget(parent), Query1(&dm.ADOConnection1), qry_tmp(&dm.ADOConnection1),
+      qry_tmp1(&dm.ADOConnection1), m_dm(dm)
 {
     setObjectName(QStringLiteral("tzll"));
     setWindowTitle(QStringLiteral("通知浏览"));
@@ -202,8 +201,7 @@ void Ttzll::showEvent(QShowEvent* event)
 
 void Ttzll::FormShow()
 {
-    if (forms::main && forms::main->Timer_tp)
-        forms::main->Timer_tp->stop();
+    Q_EMIT noticesListed();
 }
 
 void Ttzll::setDefaultListing()
@@ -211,7 +209,7 @@ void Ttzll::setDefaultListing()
     Query1.close();
     Query1.clear();
     Query1.add(QStringLiteral("select * from tbl_main "));
-    Query1.add(QStringLiteral(" where jsrgh =") + db::sqlLiteral(forms::DataModule1->cur_user.cur_yhm));
+    Query1.add(QStringLiteral(" where jsrgh =") + db::sqlLiteral(m_dm.cur_user.cur_yhm));
     Query1.add(QStringLiteral(" and sfcy='否'"));
     Query1.add(QStringLiteral(" order by fsrq desc"));
 }
@@ -230,7 +228,7 @@ void Ttzll::openListing()
 void Ttzll::Button3Click()
 {
     RequestEquipmentUpdate();
-    const QString yhm = db::sqlLiteral(forms::DataModule1->cur_user.cur_yhm);
+    const QString yhm = db::sqlLiteral(m_dm.cur_user.cur_yhm);
     QString filter;
     if (cbb_xt->currentIndex() != 0)
         filter = QStringLiteral(" and xt = ") + db::sqlLiteral(cbb_xt->currentText());
@@ -284,13 +282,13 @@ void Ttzll::RequestEquipmentUpdate()
     Query1.close();
     Query1.clear();
     Query1.add(QStringLiteral("select * from tbl_main "));
-    Query1.add(QStringLiteral(" where jsrgh =") + db::sqlLiteral(forms::DataModule1->cur_user.cur_yhm));
+    Query1.add(QStringLiteral(" where jsrgh =") + db::sqlLiteral(m_dm.cur_user.cur_yhm));
     Query1.add(QStringLiteral(" and xt = '设备管理缺陷'"));
     Query1.add(QStringLiteral(" and sfcy = '否'"));
     Query1.open();
     if (Query1.recordCount() > 0) {
-        const Settings& s = forms::DataModule1->settings();
-        IdUDPClient.send(s.updateHost, s.port, notices::updateDatagram(forms::DataModule1->cur_user.cur_yhm));
+        const Settings& s = m_dm.settings();
+        IdUDPClient.send(s.updateHost, s.port, notices::updateDatagram(m_dm.cur_user.cur_yhm));
     }
 }
 
@@ -370,7 +368,7 @@ void Ttzll::RzButton1Click()
         qry_tmp1.open();
         const QString zxip = qry_tmp1.asString(QStringLiteral("zxip"));
         if (!zxip.isEmpty())
-            IdUDPClient.send(zxip, forms::DataModule1->settings().port,
+            IdUDPClient.send(zxip, m_dm.settings().port,
                              notices::showDatagram(QStringLiteral("通知"), QStringLiteral("消息"), reply));
         qry_tmp1.close();
     } catch (const VekError&) {
@@ -384,9 +382,9 @@ void Ttzll::N3Click()
     if (Query1.eof() || Query1.asString(QStringLiteral("xt")) != QStringLiteral("设备管理缺陷"))
         return;
     const QString code = Query1.asString(QStringLiteral("bz"));
-    if (code.isEmpty() || !openElimination)
+    if (code.isEmpty())
         return;
-    openElimination(code);
+    Q_EMIT eliminationRequested(code);
 }
 
 } // namespace vek

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "datagram.h"
-#include "db/query.h"
+#include "core/datagram.h"
+#include "core/db/query.h"
 
-#include <functional>
 
 #include <QWidget>
 
@@ -16,12 +15,14 @@ class QTableWidget;
 
 namespace vek {
 
+class TDataModule1;
+
 // The notice browser page: the user's notices in a grid, newest first, filtered by source system and
 // read state.
 class Ttzll : public QWidget {
     Q_OBJECT
 public:
-    explicit Ttzll(QWidget* parent = nullptr);
+    explicit Ttzll(TDataModule1& dm, QWidget* parent = nullptr);
 
     QComboBox* cbb_xt;
     QComboBox* cbb_yd;
@@ -38,8 +39,6 @@ public:
     db::Query qry_tmp1;
     notices::UdpClient IdUDPClient;
 
-    // Opens the defect elimination form for a defect code (set by the defects module).
-    static inline std::function<void(const QString& flawCode)> openElimination;
 
     // The default listing: the user's unread notices under the login name.
     void setDefaultListing();
@@ -56,6 +55,12 @@ public:
     int currentRecord() const;
     void setCurrentRecord(int record); // moves the grid's and the listing's current row
 
+Q_SIGNALS:
+    // The listing was shown: the user has seen that notices wait (the tray's alert may end).
+    void noticesListed();
+    // "设备管理消缺" on a notice of the equipment-defect system, for its flaw code.
+    void eliminationRequested(const QString& flawCode);
+
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -63,6 +68,7 @@ protected:
 private:
     void fillGrid();
     bool m_shown = false;
+    TDataModule1& m_dm; // connections, settings and the current user
 };
 
 } // namespace vek

@@ -2,11 +2,10 @@
 
 #include "ui_U_main.h"
 
-#include "U_datamodule.h"
-#include "clock.h"
-#include "db/sqltext.h"
-#include "db/vekerror.h"
-#include "forms.h"
+#include "core/U_datamodule.h"
+#include "core/clock.h"
+#include "core/db/sqltext.h"
+#include "core/db/vekerror.h"
 #include "navbar.h"
 #include "U_sjts.h"
 #include "accounts/U_yhxxpz.h"
@@ -14,12 +13,12 @@
 #include "defects/U_bq_WY.h"
 #include "defects/U_bq_mis.h"
 #include "defects/U_jxbxq.h"
-#include "defects/attendance.h"
+#include "core/attendance.h"
 #include "accounts/U_zc.h"
 #include "notices/U_fstz.h"
 #include "notices/U_tzll.h"
-#include "notices/noticesend.h"
-#include "notices/receiver.h"
+#include "core/noticesend.h"
+#include "core/receiver.h"
 #include "platform/hotkey.h"
 #include "platform/messagebox.h"
 #include "platform/showrequest.h"
@@ -37,9 +36,9 @@
 
 namespace vek {
 
-Tmain::Tmain(QWidget* parent)
-    : QMainWindow(parent), Query1(&forms::DataModule1->ADOConnection1), qry_qd(&forms::DataModule1->ADOConnection169),
-      ui(std::make_unique<Ui::Tmain>())
+Tmain::Tmain(TDataModule1& dm, QWidget* parent)
+    : QMainWindow(parent), Query1(&dm.ADOConnection1), qry_qd(&dm.ADOConnection169),
+      ui(std::make_unique<Ui::Tmain>()), m_dm(dm)
 {
     ui->setupUi(this);
     RzGroupBar1 = ui->RzGroupBar1;
@@ -78,26 +77,18 @@ Tmain::Tmain(QWidget* parent)
 
     setUpNavigation();
     centreOnScreen(this);
-    setPageFactory(&fstz, [] { return new Tfstz; });
-    setPageFactory(&ggkl, [] { return new Tggkl; });
-    setPageFactory(&yhxxpz, [this] { return new Tyhxxpz(this); });
-    setPageFactory(&BQ_MIS, [] { return new TBQ_MIS; });
-    setPageFactory(&BQ_WY, [] { return new TBQ_WY; });
-    setPageFactory(&BQ_TX, [] { return new TBQ_TX; });
-    setPageFactory(&jxbxq, [] { return new Tjxbxq; });
-    // The browser's "设备管理消缺": a new form each time, modal, kept until the end.
-    Ttzll::openElimination = [](const QString& flawCode) {
-        auto* form = new Tjxbxq;
-        if (VekApplication* app = VekApplication::instance())
-            app->own(form);
-        form->flaw_code = flawCode;
-        form->exec();
-    };
+    setPageFactory(&fstz, [this] { return new Tfstz(m_dm); });
+    setPageFactory(&ggkl, [this] { return new Tggkl(m_dm); });
+    setPageFactory(&yhxxpz, [this] { return new Tyhxxpz(m_dm, this); });
+    setPageFactory(&BQ_MIS, [this] { return new TBQ_MIS(m_dm); });
+    setPageFactory(&BQ_WY, [this] { return new TBQ_WY(m_dm); });
+    setPageFactory(&BQ_TX, [this] { return new TBQ_TX(m_dm); });
+    setPageFactory(&jxbxq, [this] { return new Tjxbxq(m_dm); });
 
     // The notice port is held from the window's creation, before the login. A second bind fails
     // (never ShareAddress: another program must not silently take the datagrams).
     IdUDPServer = new notices::NoticeReceiver(this);
-    if (!IdUDPServer->listen(forms::DataModule1->settings().port))
+    if (!IdUDPServer->listen(m_dm.settings().port))
         throw VekError(IdUDPServer->errorString());
     connect(IdUDPServer, &notices::NoticeReceiver::datagramsWaiting, this, &Tmain::processWaitingNotices);
 
@@ -111,7 +102,7 @@ Tmain::Tmain(QWidget* parent)
     // The version check runs from the window's creation, before the login, whether shown or not.
     Timer_vercheck = new QTimer(this);
     Timer_vercheck->setInterval(600000);
-    connect(Timer_vercheck, &QTimer::timeout, this, [] { Timer_vercheckTimer(); });
+    connect(Timer_vercheck, &QTimer::timeout, this, [this] { Timer_vercheckTimer(m_dm); });
     Timer_vercheck->start();
 
     setUpTray();
@@ -127,7 +118,6 @@ Tmain::Tmain(QWidget* parent)
 
 Tmain::~Tmain()
 {
-    Ttzll::openElimination = nullptr;
     finishSends();
     leaveWorkstation(false);
 }
@@ -157,7 +147,7 @@ void Tmain::leaveWorkstation(bool quietly)
         Query1.close();
         Query1.clear();
         Query1.add(QStringLiteral("update tbl_dzb set zxip='' "));
-        Query1.add(QStringLiteral(" where vekyhm=") + db::sqlLiteral(forms::DataModule1->cur_user.cur_yhm));
+        Query1.add(QStringLiteral(" where vekyhm=") + db::sqlLiteral(m_dm.cur_user.cur_yhm));
         Query1.execute();
     } catch (const VekError& e) {
         if (!quietly && !upgrading)
@@ -185,8 +175,8 @@ void Tmain::setUpNavigation()
         QToolButton* b = g->item(i);
         connect(b, &QToolButton::clicked, this, [this, b, handler] { (this->*handler)(b); });
     };
-    connect(RzGroup3->item(0), &QToolButton::clicked, this, [this] { attendanceMorning(qry_qd); });
-    connect(RzGroup3->item(1), &QToolButton::clicked, this, [this] { attendanceAfternoon(qry_qd); });
+    connect(RzGroup3->item(0), &QToolButton::clicked, this, [this] { showSignIn(attendanceMorning(qry_qd, m_dm.cur_user)); });
+    connect(RzGroup3->item(1), &QToolButton::clicked, this, [this] { showSignIn(attendanceAfternoon(qry_qd, m_dm.cur_user)); });
     wire(RzGroup2, 0, &Tmain::RzGroup2Items0Click);
     wire(RzGroup2, 1, &Tmain::RzGroup2Items1Click);
     wire(RzGroup4, 0, &Tmain::RzGroup4Items0Click);
@@ -211,7 +201,7 @@ void Tmain::showEvent(QShowEvent* event)
 void Tmain::ensureListening()
 {
     if (!IdUDPServer->isListening())
-        IdUDPServer->listen(forms::DataModule1->settings().port);
+        IdUDPServer->listen(m_dm.settings().port);
 }
 
 void Tmain::FormShow()
@@ -232,7 +222,7 @@ void Tmain::FormShow()
         showDefaultError(e.message());
         return;
     }
-    const rryxx& user = forms::DataModule1->cur_user;
+    const rryxx& user = m_dm.cur_user;
     if (user.cur_code.left(6) == QLatin1String("408302"))
         RzGroup3->setVisible(true);
     StatusBarPanel0->setText(QStringLiteral("用户：") + user.cur_xm);
@@ -282,13 +272,26 @@ QWidget* Tmain::embed(QPointer<QWidget>& page, QWidget* tab, const QString& capt
     return page;
 }
 
+void Tmain::openElimination(const QString& flawCode)
+{
+    // A new form each time, modal, kept until the end.
+    auto* form = new Tjxbxq(m_dm);
+    if (VekApplication* app = VekApplication::instance())
+        app->own(form);
+    form->flaw_code = flawCode;
+    form->exec();
+}
+
 void Tmain::embedTzll(const QString& caption)
 {
     pt_title->setText(caption);
     if (!tzll) {
-        auto* w = new Ttzll(Tabtzll);
+        auto* w = new Ttzll(m_dm, Tabtzll);
         if (VekApplication* app = VekApplication::instance())
             app->own(w);
+        // Listing the notices ends the tray's alert; "设备管理消缺" opens the elimination form.
+        connect(w, &Ttzll::noticesListed, Timer_tp, &QTimer::stop);
+        connect(w, &Ttzll::eliminationRequested, this, &Tmain::openElimination);
         Tabtzll->layout()->addWidget(w);
         tzll = w;
         RzPageControl1->setCurrentWidget(Tabtzll);
@@ -349,7 +352,7 @@ void Tmain::RzGroup1Items1Click(QToolButton*)
 
 void Tmain::RzGroup1Items2Click(QToolButton*)
 {
-    const TDataModule1& dm = *forms::DataModule1;
+    const TDataModule1& dm = m_dm;
     if (!dm.settings().admins.contains(dm.cur_user.cur_yhm) || dm.cur_user.cur_yhm.isEmpty()) {
         platform::tip(QStringLiteral("系统管理员专用功能！"));
         return;

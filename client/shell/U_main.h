@@ -1,7 +1,8 @@
 #pragma once
 
-#include "db/query.h"
+#include "core/db/query.h"
 
+#include <QDialog>
 #include <QMainWindow>
 #include <QPointer>
 #include <QSystemTrayIcon>
@@ -21,6 +22,8 @@ class QToolButton;
 class QSoundEffect;
 
 namespace vek {
+
+class TDataModule1;
 
 class NavBar;
 class NavGroup;
@@ -42,7 +45,7 @@ class Tmain : public QMainWindow {
     Q_OBJECT
 public:
     // Throws VekError with the socket's text when the notice port cannot be bound.
-    explicit Tmain(QWidget* parent = nullptr);
+    explicit Tmain(TDataModule1& dm, QWidget* parent = nullptr);
     ~Tmain() override;
 
     // Widgets.
@@ -136,6 +139,13 @@ public:
     // Loads an icon of the executable's resources ("BIG", "SMAIL", "NORMAL", "MAINICON").
     static QIcon loadIcon(const QString& name);
 
+    // The connections, settings and current user the window works with.
+    TDataModule1& dataModule() const { return m_dm; }
+    // The login dialog while it exists: a click on the tray brings it to the front.
+    void setLoginDialog(QDialog* login) { m_login = login; }
+    // The browser's "设备管理消缺" for the flaw `flawCode`.
+    void openElimination(const QString& flawCode);
+
     // Where later pages plug in: a factory per page variable (tests and later pages set them).
     using PageFactory = std::function<QWidget*()>;
     void setPageFactory(QPointer<QWidget>* page, PageFactory factory);
@@ -170,6 +180,8 @@ private:
     QSoundEffect* m_sound = nullptr;
     platform::ShowRequestServer* m_showRequests = nullptr;
     QHash<QPointer<QWidget>*, PageFactory> m_factories;
+    QPointer<QDialog> m_login;
+    TDataModule1& m_dm; // connections, settings and the current user
 };
 
 } // namespace vek

@@ -3,8 +3,8 @@
 #include "U_main.h"
 
 #include "notices/U_tctz.h"
-#include "notices/datagram.h"
-#include "notices/receiver.h"
+#include "core/datagram.h"
+#include "core/receiver.h"
 #include "vekapplication.h"
 #include "formats/regularfile.h"
 
@@ -84,6 +84,11 @@ Ttctz* Tmain::takePopup()
     auto* popup = new Ttctz;
     if (VekApplication* app = VekApplication::instance())
         app->own(popup);
+    connect(popup, &Ttctz::closedByUser, this, [this] {
+        Timer_tp->stop();
+        jz();
+        miPropertiesClick();
+    });
     return popup;
 }
 

@@ -2,7 +2,6 @@
 
 #include "U_main.h"
 
-#include "forms.h"
 #include "accounts/U_dl.h"
 #include "platform/showrequest.h"
 #include "vekapplication.h"
@@ -117,9 +116,9 @@ void Tmain::micloseClick()
 void Tmain::WMShowMain()
 {
     if (!tray_added) {
-        if (forms::dl && forms::dl->isVisible()) {
-            forms::dl->raise();
-            forms::dl->activateWindow();
+        if (m_login && m_login->isVisible()) {
+            m_login->raise();
+            m_login->activateWindow();
         }
         return;
     }

@@ -1,23 +1,24 @@
 #include "U_sjts.h"
 
-#include "U_datamodule.h"
-#include "forms.h"
+#include "core/U_datamodule.h"
 #include "ui_U_sjts.h"
 #include "vekapplication.h"
-#include "version.h"
+#include "core/version.h"
+#include "shell/handover.h"
 #include "fonts.h"
 
 #include <QGuiApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QScreen>
 #include <QShowEvent>
 
 namespace vek {
 
-Tsjts::Tsjts(QWidget* parent)
+Tsjts::Tsjts(TDataModule1& dm, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
-    , ui(new Ui::Tsjts)
+    , ui(new Ui::Tsjts), m_dm(dm)
 {
     ui->setupUi(this);
     setFont(songti(12));
@@ -40,7 +41,7 @@ void Tsjts::Button1Click()
 {
     // When the updater cannot be started the user has been told; the prompt closes so that the client
     // stays usable (it is not shown again in this process).
-    if (!upgradeHandover(*forms::DataModule1))
+    if (!upgradeHandover(m_dm))
         done(QDialog::Rejected);
 }
 
@@ -69,14 +70,23 @@ void Tsjts::closeEvent(QCloseEvent* event)
     event->ignore();
 }
 
-void Timer_vercheckTimer()
+namespace {
+QPointer<Tsjts> g_prompt;
+} // namespace
+
+Tsjts* Tsjts::current()
 {
-    if (!forms::DataModule1->checksoftver() || forms::sjts)
+    return g_prompt.data();
+}
+
+void Timer_vercheckTimer(TDataModule1& dm)
+{
+    if (!dm.checksoftver() || g_prompt)
         return;
-    auto* prompt = new Tsjts;
+    auto* prompt = new Tsjts(dm);
     if (VekApplication* app = VekApplication::instance())
         app->own(prompt);
-    forms::sjts = prompt;
+    g_prompt = prompt;
     // Modal to the whole client, but without an event loop of its own inside this tick: a tick does not
     // come again while its handler runs, and the check must go on every ten minutes.
     prompt->show();

@@ -8,15 +8,20 @@ class Tsjts;
 
 namespace vek {
 
+class TDataModule1;
+
 // The upgrade prompt: says that a newer client exists; its one button hands over to the updater. It
 // has no title-bar buttons, so the only way on is the upgrade.
 class Tsjts : public QDialog {
     Q_OBJECT
 public:
-    explicit Tsjts(QWidget* parent = nullptr);
+    explicit Tsjts(TDataModule1& dm, QWidget* parent = nullptr);
     ~Tsjts() override;
 
     void Button1Click(); // "升 级": the upgrade hand-over
+
+    // The prompt of this run, once opened; it stays until the end, so that it appears at most once.
+    static Tsjts* current();
 
     Ui::Tsjts* ui;
 
@@ -24,16 +29,14 @@ protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override; // Esc does not close it
     void closeEvent(QCloseEvent* event) override;  // nor does a close request of the window manager
-};
 
-namespace forms {
-// The prompt, once created; never cleared, so the prompt appears at most once per run.
-inline Tsjts* sjts = nullptr;
-} // namespace forms
+private:
+    TDataModule1& m_dm; // connections, settings and the current user
+};
 
 // The periodic version check (Timer_vercheck of the main window): when the main catalog announces a
 // newer version and no prompt exists yet, creates the prompt, owned by the application, and shows it
 // modally; it returns while the prompt stays open. Errors of the check propagate to the caller.
-void Timer_vercheckTimer();
+void Timer_vercheckTimer(TDataModule1& dm);
 
 } // namespace vek

@@ -1,16 +1,15 @@
 #include "startup.h"
 
-#include "U_datamodule.h"
+#include "core/U_datamodule.h"
 #include "U_main.h"
 #include "accounts/U_dl.h"
-#include "db/vekerror.h"
+#include "core/db/vekerror.h"
 #include "fonts.h"
-#include "forms.h"
 #include "platform/messagebox.h"
 #include "platform/sessionend.h"
 #include "platform/singleinstance.h"
 #include "platform/system.h"
-#include "settings.h"
+#include "core/settings.h"
 #include "vekapplication.h"
 
 #include <QSqlQuery>
@@ -24,13 +23,24 @@ namespace {
 
 // Qt ends the process with exit() when the connection to the display breaks; the user must not go
 // on looking online to the senders. Nothing may be shown any more, only the address is cleared.
+// The main window of the running client, for that handler only: it has no other way to reach it.
+Tmain* g_mainWindow = nullptr;
+
 void leaveQuietlyAtExit()
 {
-    if (forms::main && forms::DataModule1)
-        forms::main->leaveWorkstation(true);
+    if (g_mainWindow)
+        g_mainWindow->leaveWorkstation(true);
 }
 
 } // namespace
+
+std::unique_ptr<TDataModule1> openDataModule(const Settings& settings)
+{
+    auto dataModule = std::make_unique<TDataModule1>(settings);
+    if (!dataModule->openError().isEmpty())
+        showDefaultError(dataModule->openError());
+    return dataModule;
+}
 
 int runClient(int argc, char** argv)
 {
@@ -61,27 +71,23 @@ int runClient(int argc, char** argv)
         return 1;
     }
 
-    auto dataModule = std::make_unique<TDataModule1>(settings);
-    forms::DataModule1 = dataModule.get();
+    const std::unique_ptr<TDataModule1> dataModule = openDataModule(settings);
 
     std::unique_ptr<Tmain> mainWindow;
     try {
-        mainWindow = std::make_unique<Tmain>();
+        mainWindow = std::make_unique<Tmain>(*dataModule);
     } catch (const VekError& e) {
         showDefaultError(e.message());
-        forms::DataModule1 = nullptr;
         return 1;
     }
-    forms::main = mainWindow.get();
+    g_mainWindow = mainWindow.get();
 
     // A log-out or shutdown ends the client as "退出" does; so does the loss of the display.
-    platform::watchSessionEnd([&app] {
+    platform::watchSessionEnd([&app, main = mainWindow.get()] {
         // Nobody is left to answer a box: what fails from here on goes to the log.
         platform::sendBoxesToLog();
-        if (forms::main) {
-            forms::main->finishSends();
-            forms::main->leaveWorkstation(false);
-        }
+        main->finishSends();
+        main->leaveWorkstation(false);
         app.requestEnd(0);
     });
     // Handlers registered with atexit run before the destructors of the statics constructed earlier:
@@ -92,9 +98,9 @@ int runClient(int argc, char** argv)
     static const bool atExitRegistered = std::atexit(leaveQuietlyAtExit) == 0;
     Q_UNUSED(atExitRegistered);
 
-    auto* dl = new Tdl;
+    auto* dl = new Tdl(*dataModule);
     app.own(dl);
-    forms::dl = dl;
+    mainWindow->setLoginDialog(dl);
 
     const int result = dl->exec();
     if (!app.endRequested()) {
@@ -108,11 +114,8 @@ int runClient(int argc, char** argv)
     // Teardown, last created first: pages and dialogs, then the main window, then the data module,
     // whose main catalog the main window still needs.
     app.destroyOwned();
-    forms::dl = nullptr;
+    g_mainWindow = nullptr;
     mainWindow.reset();
-    forms::main = nullptr;
-    dataModule.reset();
-    forms::DataModule1 = nullptr;
     return app.exitCode();
 }
 

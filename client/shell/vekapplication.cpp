@@ -1,6 +1,7 @@
 #include "vekapplication.h"
 
-#include "db/vekerror.h"
+#include "core/attendance.h"
+#include "core/db/vekerror.h"
 #include "enterkey.h"
 #include "platform/messagebox.h"
 
@@ -75,6 +76,14 @@ void VekApplication::requestEnd(int exitCode)
 void showDefaultError(const QString& text)
 {
     platform::messageBox(text, VekApplication::title(), platform::MbOk | platform::MbIconError);
+}
+
+void showSignIn(const SignInResult& result)
+{
+    if (result.error)
+        showDefaultError(result.text);
+    else
+        platform::tip(result.text);
 }
 
 } // namespace vek

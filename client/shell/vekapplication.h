@@ -47,4 +47,8 @@ private:
 // The application's default error box: the error's text, captioned with the application title.
 void showDefaultError(const QString& text);
 
+struct SignInResult;
+// What an attendance sign-in had to say: its message, or an error in the application's error box.
+void showSignIn(const SignInResult& result);
+
 } // namespace vek

@@ -2,13 +2,12 @@
 // the trace file, the online address, the version check, the bound workstation and the hidden
 // server-address editor.
 
-#include "U_datamodule.h"
+#include "core/U_datamodule.h"
 #include "accounts/U_dl.h"
-#include "forms.h"
 #include "platform/autostart.h"
 #include "platform/registry.h"
 #include "platform/system.h"
-#include "testworld.h"
+#include "testgui.h"
 #include "vekapplication.h"
 
 #include <QCheckBox>
@@ -58,16 +57,14 @@ struct Login {
             s.setDatabase(QStringLiteral("hr"), hrLocator);
         dm = std::make_unique<TDataModule1>(s);
         dm->setExecutablePath(QStringLiteral(VEK_BIN_DIR "/P_vekclient"));
-        forms::DataModule1 = dm.get();
     }
     ~Login()
     {
         dl.reset();
-        forms::DataModule1 = nullptr;
     }
     Tdl& open()
     {
-        dl = std::make_unique<Tdl>();
+        dl = std::make_unique<Tdl>(*dm);
         dl->show();
         return *dl;
     }
@@ -340,7 +337,7 @@ private Q_SLOTS:
         Login l;
         l.w.sql(QStringLiteral("vek"),
                 QStringLiteral("insert into tbl_sys(yhm,kl,sfbdip,ip) values('kiosk','','是','%1')").arg(l.address));
-        l.dl = std::make_unique<Tdl>();
+        l.dl = std::make_unique<Tdl>(*l.dm);
         StatementTrace trace;
         QTimer::singleShot(5000, l.dl.get(), [&] { l.dl->reject(); }); // never hang
         const int result = l.dl->exec();

@@ -1,12 +1,11 @@
 // The MIS password page: the strength rule and its meter, the last-change line, the check of the old
 // password, the two updates and their messages, reset and the Enter chain.
 
-#include "U_datamodule.h"
+#include "core/U_datamodule.h"
 #include "accounts/U_zc.h"
 #include "accounts/strengthmeter.h"
-#include "forms.h"
 #include "platform/messagebox.h"
-#include "testworld.h"
+#include "testgui.h"
 #include "vekapplication.h"
 
 #include <QAccessible>
@@ -46,18 +45,16 @@ struct Page {
                 "insert into tbl_dzb(code,name,vekyhm,zhxgklsj) values('20010101','张三','10231',%1);"
                 "insert into tbl_dzb(code,name,vekyhm,zhxgklsj) values('20010102','李四','10232',null)").arg(lastChange));
         dm = std::make_unique<TDataModule1>(w.settings());
-        forms::DataModule1 = dm.get();
         dm->cur_user.cur_yhm = kUser;
         dm->cur_user.cur_xm = QStringLiteral("张三");
     }
     ~Page()
     {
         page.reset();
-        forms::DataModule1 = nullptr;
     }
     Tggkl& open()
     {
-        page = std::make_unique<Tggkl>();
+        page = std::make_unique<Tggkl>(*dm);
         page->show();
         page->activateWindow();
         if (!QTest::qWaitForWindowActive(page.get()))

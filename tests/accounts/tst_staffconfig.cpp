@@ -2,11 +2,10 @@
 // address book, the staff-number look-up, the checks of a new row, modify, delete and the close
 // question.
 
-#include "U_datamodule.h"
+#include "core/U_datamodule.h"
 #include "accounts/U_yhxxpz.h"
-#include "forms.h"
 #include "platform/messagebox.h"
-#include "testworld.h"
+#include "testgui.h"
 #include "vekapplication.h"
 
 #include <QAccessible>
@@ -55,17 +54,15 @@ struct Staff {
             "insert into tbl_dzb(code,name,vekyhm,oayhm) values('4083020107','李''四','07''1','oa.li');"
             "insert into tbl_dzb(code,name,vekyhm,oayhm) values('4083020108','周七','0108','oa.zhou')"));
         dm = std::make_unique<TDataModule1>(w.settings());
-        forms::DataModule1 = dm.get();
         dm->cur_user.cur_yhm = QStringLiteral("10001");
     }
     ~Staff()
     {
         dlg.reset();
-        forms::DataModule1 = nullptr;
     }
     Tyhxxpz& open()
     {
-        dlg = std::make_unique<Tyhxxpz>();
+        dlg = std::make_unique<Tyhxxpz>(*dm);
         dlg->show();
         dlg->activateWindow();
         if (!QTest::qWaitForWindowActive(dlg.get()))

@@ -1,10 +1,10 @@
 // The data-access layer on the embedded backend: connections, the static cursor, reading by column
 // name, the literal helper, errors with the driver's text, the trace hook and roll back.
 
-#include "db/connection.h"
-#include "db/query.h"
-#include "db/sqltext.h"
-#include "db/vekerror.h"
+#include "core/db/connection.h"
+#include "core/db/query.h"
+#include "core/db/sqltext.h"
+#include "core/db/vekerror.h"
 #include "testworld.h"
 
 #include <QFile>

@@ -1,9 +1,9 @@
 // The ODBC backend, against the SQLite ODBC driver: statements go through unchanged, rows come back
 // by column name, and errors carry the driver's text.
 
-#include "db/connection.h"
-#include "db/query.h"
-#include "db/sqltext.h"
+#include "core/db/connection.h"
+#include "core/db/query.h"
+#include "core/db/sqltext.h"
 #include "testworld.h"
 
 #include <QSqlDatabase>

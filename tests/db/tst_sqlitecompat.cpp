@@ -1,7 +1,7 @@
 // The SQLite backend's rewrite of SQL Server / Oracle text: only outside string literals, only what
 // SQLite cannot parse.
 
-#include "db/sqlitecompat.h"
+#include "core/db/sqlitecompat.h"
 
 #include <QTest>
 

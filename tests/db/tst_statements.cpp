@@ -5,10 +5,10 @@
 // sign-ins and the updater's read. Statement lines are written exactly as the client writes them, values
 // only through the literal helper; the checks look at the rows each statement reads or leaves behind.
 
-#include "db/connection.h"
-#include "db/query.h"
-#include "db/sqltext.h"
-#include "db/vekerror.h"
+#include "core/db/connection.h"
+#include "core/db/query.h"
+#include "core/db/sqltext.h"
+#include "core/db/vekerror.h"
 #include "testworld.h"
 
 #include <QTest>

@@ -1,11 +1,10 @@
 // Attendance sign-in: the server's time decides the half-day, one row per user and half-day, the row
 // written with the department code 4083.
 
-#include "U_datamodule.h"
-#include "defects/attendance.h"
-#include "forms.h"
+#include "core/U_datamodule.h"
+#include "core/attendance.h"
 #include "platform/system.h"
-#include "testworld.h"
+#include "testgui.h"
 #include "vekapplication.h"
 
 #include <QTest>
@@ -32,14 +31,12 @@ struct SignIn {
         dm = std::make_unique<TDataModule1>(s);
         dm->cur_user = {QStringLiteral("陈'晓燕"), QStringLiteral("10%'402"), QStringLiteral("pw"),
                         QStringLiteral("10.0.0.7"), QStringLiteral("40830201")};
-        forms::DataModule1 = dm.get();
         qry_qd = std::make_unique<db::Query>(&dm->ADOConnection169);
         platform::setGuidSource([] { return QStringLiteral("{3F2504E0-4F89-11D3-9A0C-0305E82C33%1}").arg(++guids, 2, 10, QLatin1Char('0')); });
     }
     ~SignIn()
     {
         platform::setGuidSource({});
-        forms::DataModule1 = nullptr;
     }
     // Signs in at the server time `at` (of kDay); the messages shown by that one sign-in.
     QStringList at(bool morning, const QTime& at)
@@ -47,9 +44,9 @@ struct SignIn {
         ServerClock clock(QDateTime(kDay, at));
         boxes.boxes.clear();
         if (morning)
-            attendanceMorning(*qry_qd);
+            showSignIn(attendanceMorning(*qry_qd, dm->cur_user));
         else
-            attendanceAfternoon(*qry_qd);
+            showSignIn(attendanceAfternoon(*qry_qd, dm->cur_user));
         return boxes.texts();
     }
     QList<QStringList> rows() const { return w.rows(QStringLiteral("ServiceCenter"), kRows); }
@@ -128,12 +125,10 @@ private Q_SLOTS:
         {
             TDataModule1 elsewhere(s.w.settings());
             elsewhere.cur_user = s.dm->cur_user;
-            forms::DataModule1 = &elsewhere;
             db::Query qry_qd(&elsewhere.ADOConnection169);
             ServerClock clock(QDateTime(kDay, QTime(11, 30, 0)));
             s.boxes.boxes.clear();
-            attendanceMorning(qry_qd);
-            forms::DataModule1 = s.dm.get();
+            showSignIn(attendanceMorning(qry_qd, elsewhere.cur_user));
         }
         QCOMPARE(s.boxes.texts(), QStringList{"您今天上午签过到了！"});
         QCOMPARE(s.at(false, QTime(13, 0, 0)), QStringList{"您今天下午签到成功！"});
@@ -143,7 +138,7 @@ private Q_SLOTS:
         // The next day starts afresh.
         ServerClock tomorrow(QDateTime(kDay.addDays(1), QTime(8, 0, 0)));
         s.boxes.boxes.clear();
-        attendanceMorning(*s.qry_qd);
+        showSignIn(attendanceMorning(*s.qry_qd, s.dm->cur_user));
         QCOMPARE(s.boxes.texts(), QStringList{"您今天上午签到成功！"});
     }
 

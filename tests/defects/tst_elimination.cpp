@@ -1,12 +1,11 @@
 // The maintenance department's elimination form: loading a waiting defect, closing it in the equipment
 // database, the acceptance notice for the shift account and its pop-up datagram.
 
-#include "U_datamodule.h"
+#include "core/U_datamodule.h"
 #include "defects/U_jxbxq.h"
-#include "forms.h"
-#include "notices/datagram.h"
+#include "core/datagram.h"
 #include "platform/system.h"
-#include "testworld.h"
+#include "testgui.h"
 #include "vekapplication.h"
 
 #include <QLineEdit>
@@ -70,18 +69,16 @@ struct Form {
         dm = std::make_unique<TDataModule1>(s);
         dm->cur_user = {QStringLiteral("张'三"), QStringLiteral("7%'01"), QStringLiteral("pw"), QStringLiteral("10.0.0.7"),
                         QStringLiteral("2001010101")};
-        forms::DataModule1 = dm.get();
         platform::setGuidSource([] { return kGuid; });
     }
     ~Form()
     {
         platform::setGuidSource({});
-        forms::DataModule1 = nullptr;
     }
 
     std::unique_ptr<Tjxbxq> open(const QString& code)
     {
-        auto f = std::make_unique<Tjxbxq>();
+        auto f = std::make_unique<Tjxbxq>(*dm);
         f->flaw_code = code;
         f->show();
         return f;
@@ -324,7 +321,7 @@ private Q_SLOTS:
     {
         Form t;
         QStackedWidget host;
-        auto* f = new Tjxbxq();
+        auto* f = new Tjxbxq(*t.dm);
         host.addWidget(f);
         host.show();
         QVERIFY(!f->isWindow());

@@ -1,13 +1,12 @@
 // The defect report pages: reporter look-up, validation, the report row on the service-centre database,
 // the clearing after a saved report, the Enter chains and tab orders.
 
-#include "U_datamodule.h"
+#include "core/U_datamodule.h"
 #include "defects/U_bq_TX.h"
 #include "defects/U_bq_WY.h"
 #include "defects/U_bq_mis.h"
-#include "forms.h"
 #include "platform/system.h"
-#include "testworld.h"
+#include "testgui.h"
 #include "vekapplication.h"
 
 #include <QAccessible>
@@ -50,18 +49,16 @@ struct Pages {
         dm = std::make_unique<TDataModule1>(s);
         dm->cur_user = {QStringLiteral("张'三"), QStringLiteral("7%'01"), QStringLiteral("pw"), QStringLiteral("10.0.0.7"),
                         QStringLiteral("2001010101")};
-        forms::DataModule1 = dm.get();
     }
-    ~Pages() { forms::DataModule1 = nullptr; }
 
     QList<QStringList> reports() const { return w.rows(QStringLiteral("ServiceCenter"), kRowColumns); }
 };
 
 // Shows a page and makes it the active window, so that focus moves can be seen.
 template <class Page>
-std::unique_ptr<Page> open()
+std::unique_ptr<Page> open(TDataModule1& dm)
 {
-    auto page = std::make_unique<Page>();
+    auto page = std::make_unique<Page>(dm);
     page->show();
     page->activateWindow();
     if (!QTest::qWaitForWindowActive(page.get()))
@@ -114,9 +111,9 @@ private Q_SLOTS:
         Pages p;
         std::unique_ptr<TBQ_base> page;
         if (mis)
-            page = open<TBQ_MIS>();
+            page = open<TBQ_MIS>(*p.dm);
         else
-            page = open<TBQ_WY>();
+            page = open<TBQ_WY>(*p.dm);
         page->edt_gh->setFocus();
         typeText(QApplication::focusWidget(), QStringLiteral("0202\n"));
         QCOMPARE(page->edt_xm->text(), QStringLiteral("王五"));
@@ -160,7 +157,7 @@ private Q_SLOTS:
         QCOMPARE(platform::workstationLines(typed), stored);
         // Through the page: whatever the box holds is stored with CR LF.
         Pages p;
-        auto page = open<TBQ_WY>();
+        auto page = open<TBQ_WY>(*p.dm);
         fill(*page, QStringLiteral("0202"), QStringLiteral("6120"), QStringLiteral("集控楼"), typed);
         page->edt_xm->setText(QStringLiteral("王五"));
         page->btn_save->click();
@@ -194,7 +191,7 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QString, department);
         Pages p;
-        auto page = open<TBQ_MIS>();
+        auto page = open<TBQ_MIS>(*p.dm);
         page->edt_xm->setText(QStringLiteral("旧名"));
         page->edt_bm->setText(QStringLiteral("旧部门"));
         page->edt_gh->setText(staff);
@@ -227,7 +224,7 @@ private Q_SLOTS:
         QFETCH(QString, address);
         QFETCH(QString, text);
         Pages p;
-        auto page = open<TBQ_MIS>();
+        auto page = open<TBQ_MIS>(*p.dm);
         fill(*page, staff, tel, address, text);
         const QString name = page->edt_xm->text();
         StatementTrace trace;
@@ -265,7 +262,7 @@ private Q_SLOTS:
         QFETCH(QString, system);
         Pages p;
         platform::setGuidSource([] { return QStringLiteral("{1B4E28BA-2FA1-11D2-883F-0016D3CCA427}"); });
-        auto page = open<TBQ_MIS>();
+        auto page = open<TBQ_MIS>(*p.dm);
         // Someone else's number: the report still names the logged-in user.
         const QString text = QStringLiteral("屏幕不亮\n开机'无反应' 100%\n第三行");
         fill(*page, QStringLiteral("07'1"), QStringLiteral("0551-1234'5"), QStringLiteral("2号楼'301 \"东\""), text);
@@ -330,8 +327,8 @@ private Q_SLOTS:
     void propertyAndTelecom()
     {
         Pages p;
-        auto wy = open<TBQ_WY>();
-        auto tx = open<TBQ_TX>();
+        auto wy = open<TBQ_WY>(*p.dm);
+        auto tx = open<TBQ_TX>(*p.dm);
         for (TBQ_base* page : {static_cast<TBQ_base*>(wy.get()), static_cast<TBQ_base*>(tx.get())}) {
             fill(*page, QStringLiteral("0202"), QStringLiteral("8801"), QStringLiteral("食堂'二楼"),
                  QStringLiteral("水管漏水\n地面积水"));
@@ -349,7 +346,7 @@ private Q_SLOTS:
     void guidFailure()
     {
         Pages p;
-        auto page = open<TBQ_WY>();
+        auto page = open<TBQ_WY>(*p.dm);
         fill(*page, QStringLiteral("0202"), QStringLiteral("8801"), QStringLiteral("食堂"), QStringLiteral("漏水"));
         platform::setGuidSource([] { return QString(); });
         page->btn_save->click();
@@ -363,7 +360,7 @@ private Q_SLOTS:
     void serviceCentreUnreachable()
     {
         Pages p(QStringLiteral("sqlite:/nonexistent-folder/none/ServiceCenter.sqlite"));
-        auto page = open<TBQ_MIS>();
+        auto page = open<TBQ_MIS>(*p.dm);
         fill(*page, QStringLiteral("07'1"), QStringLiteral("8801"), QStringLiteral("2号楼"), QStringLiteral("黑屏"));
         page->btn_save->click();
         QCOMPARE(p.boxes.texts(), QStringList{QStringLiteral("报缺失败！")});
@@ -401,9 +398,9 @@ private Q_SLOTS:
         Pages p;
         std::unique_ptr<TBQ_base> page;
         if (mis)
-            page = open<TBQ_MIS>();
+            page = open<TBQ_MIS>(*p.dm);
         else
-            page = open<TBQ_WY>();
+            page = open<TBQ_WY>(*p.dm);
         QCOMPARE(page->objectName(), objectName);
         QCOMPARE(page->size(), QSize(652, 439));
         QCOMPARE(tabChain(page->edt_gh, tabs.size()), tabs);

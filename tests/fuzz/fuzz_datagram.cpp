@@ -1,6 +1,6 @@
 // Any bytes as a received datagram: decoded from GBK up to the text limit and read as a show datagram.
 
-#include "notices/datagram.h"
+#include "core/datagram.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,7 +3,7 @@
 // painted (offscreen). What the window shows must be the datagram's own characters.
 
 #include "notices/U_tctz.h"
-#include "notices/datagram.h"
+#include "core/datagram.h"
 #include "platform/windowtitle.h"
 #include "vekapplication.h"
 

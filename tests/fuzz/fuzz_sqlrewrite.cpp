@@ -1,7 +1,7 @@
 // Any text as a statement for the embedded backend: the rewrite never touches string literals, so every
 // literal of the input appears unchanged in its output.
 
-#include "db/sqlitecompat.h"
+#include "core/db/sqlitecompat.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,12 +1,11 @@
 // The notice browser: filters and the union over the login name and the OA name, the equipment
 // update request, marking read with its cursor rule, replies, and the defect elimination item.
 
-#include "U_datamodule.h"
-#include "forms.h"
+#include "core/U_datamodule.h"
 #include "notices/U_tzll.h"
-#include "notices/datagram.h"
+#include "core/datagram.h"
 #include "platform/system.h"
-#include "testworld.h"
+#include "testgui.h"
 #include "vekapplication.h"
 
 #include <QAction>
@@ -46,18 +45,15 @@ struct Browser {
         s.port = inbox.localPort();
         s.updateHost = QStringLiteral("127.0.0.1");
         dm = std::make_unique<TDataModule1>(s);
-        forms::DataModule1 = dm.get();
         dm->cur_user.cur_xm = QStringLiteral("张三");
         dm->cur_user.cur_yhm = QStringLiteral("10231");
-        page = std::make_unique<Ttzll>();
+        page = std::make_unique<Ttzll>(*dm);
         page->show();
     }
     ~Browser()
     {
         page.reset();
-        forms::DataModule1 = nullptr;
         platform::setGuidSource({});
-        Ttzll::openElimination = nullptr;
     }
     void query(int system, int read)
     {
@@ -357,7 +353,7 @@ private Q_SLOTS:
             "insert into tbl_main(bh,xt,lx,zt,jsrgh,fsrq,sfcy,bz) values('{E}','设备管理缺陷','消缺通知','缺陷代码：X','10231','2026-12-06','是','F''1');"
             "insert into tbl_main(bh,xt,lx,zt,jsrgh,fsrq,sfcy,bz) values('{F}','设备管理缺陷','消缺通知','无代码','10231','2026-12-07','是','')"));
         QStringList opened;
-        Ttzll::openElimination = [&](const QString& code) { opened << code; };
+        QObject::connect(b.page.get(), &Ttzll::eliminationRequested, [&](const QString& code) { opened << code; });
         b.query(5, 0); // 无代码, 缺陷代码：X
         b.page->N3Click();
         b.page->RzDBGrid1->setCurrentCell(1, 0);

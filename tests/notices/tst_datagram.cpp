@@ -1,6 +1,6 @@
 // Notice datagrams: the receiver's reading of any bytes, and the bytes the senders write.
 
-#include "notices/datagram.h"
+#include "core/datagram.h"
 
 #include <QTest>
 

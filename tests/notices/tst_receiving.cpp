@@ -2,14 +2,13 @@
 // in arrival order, with the sound and the tray's flashing; closing a pop-up stops the flashing, shows
 // the main window and frees the pop-up.
 
-#include "U_datamodule.h"
+#include "core/U_datamodule.h"
 #include "U_main.h"
 #include "defects/U_jxbxq.h"
-#include "forms.h"
 #include "notices/U_tctz.h"
-#include "notices/datagram.h"
+#include "core/datagram.h"
 #include "platform/windowtitle.h"
-#include "testworld.h"
+#include "testgui.h"
 #include "vekapplication.h"
 
 #include <QDir>
@@ -52,17 +51,13 @@ struct Client {
         Settings s = w.settings();
         s.port = port;
         dm = std::make_unique<TDataModule1>(s);
-        forms::DataModule1 = dm.get();
         dm->cur_user.cur_yhm = QStringLiteral("10231");
-        m = std::make_unique<Tmain>();
-        forms::main = m.get();
+        m = std::make_unique<Tmain>(*dm);
     }
     ~Client()
     {
         VekApplication::instance()->destroyOwned();
         m.reset();
-        forms::main = nullptr;
-        forms::DataModule1 = nullptr;
     }
     void send(const QByteArray& bytes) const
     {
@@ -341,7 +336,7 @@ private Q_SLOTS:
             "insert into t_equip_flaw(f_code,f_state,EQUIP_CODE,F_CALL_TIME,F_EQUIP_LEVEL,sbdm) "
             "values('F1',20,'QX-1','2026-12-01 08:00:00','#2炉B磨煤机','02HFC20')"));
         c.dm->cur_user.cur_xm = QStringLiteral("孙建军");
-        Tjxbxq form;
+        Tjxbxq form(*c.dm);
         form.flaw_code = QStringLiteral("F1");
         form.show();
         form.edt_xqr->setText(QStringLiteral("10302"));

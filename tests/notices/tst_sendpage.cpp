@@ -1,12 +1,11 @@
 // The send page: the address-book tree and its files, choosing recipients, and "发 送": one batch of
 // notice rows, the datagrams to the online recipients afterwards, and the failure paths.
 
-#include "U_datamodule.h"
-#include "forms.h"
+#include "core/U_datamodule.h"
 #include "notices/U_fstz.h"
-#include "notices/datagram.h"
+#include "core/datagram.h"
 #include "platform/system.h"
-#include "testworld.h"
+#include "testgui.h"
 #include "vekapplication.h"
 
 #include <QDateEdit>
@@ -54,16 +53,14 @@ struct Page {
         Settings s = w.settings();
         s.port = inbox.localPort();
         dm = std::make_unique<TDataModule1>(s);
-        forms::DataModule1 = dm.get();
         dm->cur_user.cur_xm = QStringLiteral("赵六");
         dm->cur_user.cur_yhm = QStringLiteral("10001");
-        page = std::make_unique<Tfstz>();
+        page = std::make_unique<Tfstz>(*dm);
         page->show();
     }
     ~Page()
     {
         page.reset();
-        forms::DataModule1 = nullptr;
         platform::setGuidSource({});
     }
     QTreeWidgetItem* node(const QString& text) const
@@ -182,7 +179,7 @@ private Q_SLOTS:
         QCOMPARE(p.node(QStringLiteral("检修部"))->parent()->text(0), QStringLiteral("厂部"));
         QCOMPARE(p.node(QStringLiteral("王五 在线"))->parent()->text(0), QStringLiteral("电气班"));
         p.page->RzButton1Click();
-        Tfstz again;
+        Tfstz again(*p.dm);
         again.show();
         QCOMPARE(p.boxes.boxes.size(), 1);
         // Everybody can still be sent to.

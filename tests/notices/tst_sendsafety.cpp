@@ -3,17 +3,16 @@
 // whatever the user does meanwhile (hiding the window, quitting from the tray or the navigation bar,
 // the session ending) the send ends with its result and its rows are all there or none.
 
-#include "U_datamodule.h"
+#include "core/U_datamodule.h"
 #include "U_main.h"
 #include "accounts/U_yhxxpz.h"
-#include "forms.h"
 #include "navbar.h"
 #include "notices/U_fstz.h"
 #include "notices/U_tzll.h"
-#include "notices/datagram.h"
+#include "core/datagram.h"
 #include "platform/system.h"
 #include "platform/messagebox.h"
-#include "testworld.h"
+#include "testgui.h"
 #include "vekapplication.h"
 
 #include <QAction>
@@ -98,11 +97,9 @@ struct Client {
         Settings s = w.settings();
         s.port = port;
         dm = std::make_unique<TDataModule1>(s);
-        forms::DataModule1 = dm.get();
         dm->cur_user = {QStringLiteral("张三"), QStringLiteral("10231"), QStringLiteral("pw"), QStringLiteral("10.0.0.8"),
                         QStringLiteral("20010101")};
-        m = std::make_unique<Tmain>();
-        forms::main = m.get();
+        m = std::make_unique<Tmain>(*dm);
         m->show();
     }
     ~Client()
@@ -110,8 +107,6 @@ struct Client {
         delete staff.data();
         VekApplication::instance()->destroyOwned();
         m.reset();
-        forms::main = nullptr;
-        forms::DataModule1 = nullptr;
     }
 
     void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
@@ -222,7 +217,7 @@ private Q_SLOTS:
             return sendFails && made == c.people ? QStringLiteral("{G1}") : QStringLiteral("{G%1}").arg(made);
         });
         c.navigate(QStringLiteral("通知浏览"));
-        c.staff = new Tyhxxpz(c.m.get());
+        c.staff = new Tyhxxpz(*c.dm, c.m.get());
         c.staff->show();
         QCOMPARE(c.staff->DBGrid1->rowCount(), 1);
 

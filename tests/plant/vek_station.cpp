@@ -30,12 +30,11 @@
 #include "U_sjts.h"
 #include "accounts/U_dl.h"
 #include "accounts/U_zc.h"
-#include "clock.h"
-#include "db/sqlitecompat.h"
+#include "core/clock.h"
+#include "core/db/sqlitecompat.h"
 #include "defects/U_bq.h"
 #include "defects/U_bq_mis.h"
 #include "defects/U_jxbxq.h"
-#include "forms.h"
 #include "navbar.h"
 #include "notices/U_fstz.h"
 #include "notices/U_tctz.h"
@@ -193,7 +192,19 @@ private:
 
     void fail(const QString& why) { finish({QStringLiteral("err"), why}); }
 
-    Ttzll* browser() const { return forms::main ? forms::main->tzll.data() : nullptr; }
+    // The client's windows, found as the user sees them: among the application's top-level windows.
+    template <typename W>
+    static W* topLevel()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* found = qobject_cast<W*>(w))
+                return found;
+        return nullptr;
+    }
+    static Tmain* mainWindow() { return topLevel<Tmain>(); }
+    static Tdl* loginDialog() { return topLevel<Tdl>(); }
+
+    Ttzll* browser() const { return mainWindow() ? mainWindow()->tzll.data() : nullptr; }
 
     // Clicks on a row of the browser's grid (1-based); false when there is no such row.
     bool pickRow(Ttzll* b, int row)
@@ -232,7 +243,7 @@ private:
             return finish({QStringLiteral("ok")});
         }
         if (cmd == QLatin1String("login")) {
-            Tdl* dl = forms::dl;
+            Tdl* dl = loginDialog();
             if (!dl || !dl->isVisible())
                 return fail(QStringLiteral("no login dialog"));
             type(dl->edt_yhm, arg(1));
@@ -241,18 +252,18 @@ private:
             QTest::keyClick(dl->edt_kl, Qt::Key_Return);
             return finish({QStringLiteral("ok")});
         }
-        if (!forms::main)
+        if (!mainWindow())
             return fail(QStringLiteral("no main window"));
 
         if (cmd == QLatin1String("nav")) {
-            QToolButton* item = forms::main->RzGroupBar1->findItem(arg(1));
+            QToolButton* item = mainWindow()->RzGroupBar1->findItem(arg(1));
             if (!item || !item->isVisible())
                 return fail(QStringLiteral("no visible item ") + arg(1));
             click(item);
-            return finish({QStringLiteral("ok"), forms::main->pt_title->text()});
+            return finish({QStringLiteral("ok"), mainWindow()->pt_title->text()});
         }
         if (cmd == QLatin1String("choose") || cmd == QLatin1String("subject") || cmd == QLatin1String("send")) {
-            auto* page = qobject_cast<Tfstz*>(forms::main->fstz.data());
+            auto* page = qobject_cast<Tfstz*>(mainWindow()->fstz.data());
             if (!page || !page->isVisible())
                 return fail(QStringLiteral("the send page is not shown"));
             if (cmd == QLatin1String("choose")) {
@@ -353,7 +364,7 @@ private:
         }
         if (cmd == QLatin1String("report")) {
             TBQ_base* page = nullptr;
-            for (QWidget* w : {forms::main->BQ_MIS.data(), forms::main->BQ_WY.data(), forms::main->BQ_TX.data()})
+            for (QWidget* w : {mainWindow()->BQ_MIS.data(), mainWindow()->BQ_WY.data(), mainWindow()->BQ_TX.data()})
                 if (auto* p = qobject_cast<TBQ_base*>(w); p && p->isVisible())
                     page = p;
             if (!page)
@@ -377,7 +388,7 @@ private:
             return finish(QStringList{QStringLiteral("ok")} + lookedUp);
         }
         if (cmd == QLatin1String("password")) {
-            auto* page = qobject_cast<Tggkl*>(forms::main->ggkl.data());
+            auto* page = qobject_cast<Tggkl*>(mainWindow()->ggkl.data());
             if (!page || !page->isVisible())
                 return fail(QStringLiteral("the password page is not shown"));
             type(page->edt_kl, arg(1));
@@ -388,7 +399,8 @@ private:
         if (cmd == QLatin1String("vercheck")) {
             m_awaitModal = true;
             QTimer::singleShot(0, this, [this] {
-                Timer_vercheckTimer();
+                if (Tmain* m = mainWindow())
+                    Timer_vercheckTimer(m->dataModule());
                 if (m_awaitModal) {
                     m_awaitModal = false;
                     finish({QStringLiteral("ok"), QStringLiteral("no prompt")});
@@ -397,9 +409,9 @@ private:
             return;
         }
         if (cmd == QLatin1String("upgrade")) {
-            if (!forms::sjts || !forms::sjts->isVisible())
+            if (!Tsjts::current() || !Tsjts::current()->isVisible())
                 return fail(QStringLiteral("no upgrade prompt"));
-            const auto buttons = forms::sjts->findChildren<QPushButton*>();
+            const auto buttons = Tsjts::current()->findChildren<QPushButton*>();
             if (buttons.isEmpty())
                 return fail(QStringLiteral("the prompt has no button"));
             report({QStringLiteral("ok"), buttons.first()->text()});

@@ -21,7 +21,7 @@
 //   vek_winprobe run <dir> <command>   starts the command line as the shell starts a Run value (no
 //                                      program named apart from it) in the working folder <dir>
 
-#include "notices/datagram.h"
+#include "core/datagram.h"
 #include "platform/fileversion.h"
 #include "platform/sessionend.h"
 

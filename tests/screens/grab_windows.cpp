@@ -1,19 +1,18 @@
 // Grabs every window of the client to PNG files, on the demo plant, so a person can look at them.
 //   grab_windows <output folder>
 
-#include "U_datamodule.h"
+#include "core/U_datamodule.h"
 #include "U_main.h"
 #include "accounts/U_dl.h"
 #include "fonts.h"
-#include "forms.h"
 #include "accounts/U_yhxxpz.h"
 #include "defects/U_jxbxq.h"
 #include "navbar.h"
 #include "notices/U_tctz.h"
 #include "notices/U_tzll.h"
-#include "notices/datagram.h"
+#include "core/datagram.h"
 #include "platform/messagebox.h"
-#include "testworld.h"
+#include "testgui.h"
 #include "vekapplication.h"
 
 #include <QCheckBox>
@@ -59,12 +58,9 @@ int main(int argc, char** argv)
     }
     TDataModule1 dm(settings);
     dm.setExecutablePath(QStringLiteral(VEK_BIN_DIR "/P_vekclient"));
-    forms::DataModule1 = &dm;
     {
-        Tmain mainWindow;
-        forms::main = &mainWindow;
-        Tdl dl;
-        forms::dl = &dl;
+        Tmain mainWindow(dm);
+        Tdl dl(dm);
         dl.show();
         save(&dl, out, QStringLiteral("login"));
         dl.edt_yhm->setText(QStringLiteral("10301"));
@@ -85,7 +81,7 @@ int main(int argc, char** argv)
         mainWindow.RzGroup4Items1Click(mainWindow.RzGroupBar1->findItem(QStringLiteral("物业缺陷")));
         save(&mainWindow, out, QStringLiteral("main-defect-property"));
         {
-            Tjxbxq form;
+            Tjxbxq form(dm);
             form.flaw_code = QStringLiteral("F2026111800031");
             form.show();
             save(&form, out, QStringLiteral("defect-elimination"));
@@ -93,7 +89,7 @@ int main(int argc, char** argv)
         mainWindow.RzGroup1Items0Click(mainWindow.RzGroupBar1->findItem(QStringLiteral("MIS口令更改")));
         save(&mainWindow, out, QStringLiteral("main-password"));
         {
-            Tyhxxpz staff(&mainWindow);
+            Tyhxxpz staff(dm, &mainWindow);
             staff.show();
             save(&staff, out, QStringLiteral("staff-configuration"));
         }
@@ -107,9 +103,6 @@ int main(int argc, char** argv)
             if (auto* popup = qobject_cast<Ttctz*>(w); popup && popup->isVisible())
                 save(popup, out, QStringLiteral("popup"));
         app.destroyOwned();
-        forms::dl = nullptr;
-        forms::main = nullptr;
     }
-    forms::DataModule1 = nullptr;
     return 0;
 }

@@ -2,17 +2,16 @@
 // transaction, or a database file removed and put back. Every user action that touches the database
 // shows the failure, writes nothing, leaves the client running, and works again once the fault is gone.
 
-#include "U_datamodule.h"
+#include "core/U_datamodule.h"
 #include "U_main.h"
 #include "accounts/U_yhxxpz.h"
 #include "accounts/U_zc.h"
 #include "defects/U_bq_mis.h"
-#include "forms.h"
 #include "navbar.h"
 #include "notices/U_fstz.h"
 #include "notices/U_tzll.h"
 #include "plantdb.h"
-#include "testworld.h"
+#include "testgui.h"
 #include "vekapplication.h"
 
 #include <QAction>
@@ -63,11 +62,9 @@ struct Client {
         Settings s = w.settings();
         s.port = 0;
         dm = std::make_unique<TDataModule1>(s);
-        forms::DataModule1 = dm.get();
         dm->cur_user = {QStringLiteral("张三"), QStringLiteral("10231"), QStringLiteral("pw"), QStringLiteral("10.0.0.8"),
                         QStringLiteral("40830201")};
-        m = std::make_unique<Tmain>();
-        forms::main = m.get();
+        m = std::make_unique<Tmain>(*dm);
         m->show();
     }
     ~Client()
@@ -75,8 +72,6 @@ struct Client {
         delete staff.data();
         VekApplication::instance()->destroyOwned();
         m.reset();
-        forms::main = nullptr;
-        forms::DataModule1 = nullptr;
     }
 
     void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
@@ -164,7 +159,7 @@ void prepare(Client& c, const QString& action)
         c.navigate(QStringLiteral("MIS口令更改"));
         QVERIFY(qobject_cast<Tggkl*>(c.m->ggkl.data()));
     } else if (action == QLatin1String("staff")) {
-        c.staff = new Tyhxxpz(c.m.get());
+        c.staff = new Tyhxxpz(*c.dm, c.m.get());
         c.staff->show();
         QCOMPARE(c.staff->DBGrid1->rowCount(), 1);
     } else if (action == QLatin1String("defect")) {

@@ -2,14 +2,13 @@
 // "退出" with its question, the navigation items' messages, the destruction statement, the flashing
 // icon, the tray's double-click and menu, and the show request.
 
-#include "U_datamodule.h"
+#include "core/U_datamodule.h"
 #include "U_main.h"
-#include "forms.h"
 #include "defects/U_jxbxq.h"
 #include "navbar.h"
 #include "notices/U_tzll.h"
 #include "platform/showrequest.h"
-#include "testworld.h"
+#include "testgui.h"
 #include "vekapplication.h"
 
 #include <QDate>
@@ -46,17 +45,13 @@ struct World {
         Settings s = w.settings();
         s.port = 0;
         dm = std::make_unique<TDataModule1>(s);
-        forms::DataModule1 = dm.get();
         dm->cur_user = {QStringLiteral("张三"), yhm, QStringLiteral("pw"), QStringLiteral("10.0.0.8"), code};
-        m = std::make_unique<Tmain>();
-        forms::main = m.get();
+        m = std::make_unique<Tmain>(*dm);
     }
     ~World()
     {
         VekApplication::instance()->destroyOwned();
         m.reset();
-        forms::main = nullptr;
-        forms::DataModule1 = nullptr;
     }
     void click(const QString& caption) { m->RzGroupBar1->findItem(caption)->click(); }
     QStringList gridColumn(int column) const

@@ -2,7 +2,7 @@
 // saved by Notepad (UTF-8 with a byte-order mark, CR LF) read by the client and by the updater alike.
 
 #include "registry.h" // the updater's reading of its [updater] section
-#include "settings.h"
+#include "core/settings.h"
 #include "testworld.h"
 
 #include <QFile>

@@ -2,10 +2,10 @@
 // by another program, a corrupt settings file, the upgrade hand-over as a process, and the statement
 // the main window's destruction sends.
 
-#include "U_datamodule.h"
+#include "core/U_datamodule.h"
 #include "U_main.h"
-#include "forms.h"
-#include "testworld.h"
+#include "startup.h"
+#include "testgui.h"
 
 #include <QDir>
 #include <QFile>
@@ -183,7 +183,8 @@ private Q_SLOTS:
         Settings s = w.settings();
         s.setDatabase(QStringLiteral("vek"), QStringLiteral("sqlite:") + w.dir() + QStringLiteral("/missing.sqlite"));
         MessageRecorder boxes;
-        TDataModule1 dm(s);
+        const std::unique_ptr<TDataModule1> opened = openDataModule(s);
+        const TDataModule1& dm = *opened;
         QCOMPARE(boxes.boxes.size(), 1);
         QCOMPARE(boxes.boxes[0].caption, QStringLiteral("Vekora客户端"));
         QCOMPARE(boxes.boxes[0].flags, 16);
@@ -213,12 +214,10 @@ private Q_SLOTS:
         Settings s = w.settings();
         s.port = freeUdpPort();
         TDataModule1 dm(s);
-        forms::DataModule1 = &dm;
         StatementTrace trace;
         {
-            Tmain m;
+            Tmain m(dm);
         }
-        forms::DataModule1 = nullptr;
         QCOMPARE(trace.texts(QStringLiteral("ADOConnection1")),
                  QStringList{QStringLiteral("update tbl_dzb set zxip='' \r\n where vekyhm=''")});
         QCOMPARE(w.rows(QStringLiteral("vek"), QStringLiteral("select code, zxip from tbl_dzb order by code")),

@@ -2,14 +2,13 @@
 // version, over the login dialog, without title-bar buttons; its button hands over to the updater and
 // ends the process with exit code 0 (checked on a copy of this program run with --prompt-probe).
 
-#include "U_datamodule.h"
+#include "core/U_datamodule.h"
 #include "U_main.h"
 #include "U_sjts.h"
 #include "accounts/U_dl.h"
-#include "db/vekerror.h"
-#include "forms.h"
-#include "settings.h"
-#include "testworld.h"
+#include "core/db/vekerror.h"
+#include "core/settings.h"
+#include "testgui.h"
 #include "ui_U_sjts.h"
 #include "vekapplication.h"
 
@@ -38,9 +37,9 @@ QList<Tsjts*> prompts()
 
 // Runs one tick of the check; when it opened the prompt, runs `inside` with it and then ends it as the
 // test (not the user) can. Returns false when no prompt came up.
-bool whilePromptOpen(const std::function<void(Tsjts*)>& inside)
+bool whilePromptOpen(TDataModule1& dm, const std::function<void(Tsjts*)>& inside)
 {
-    Timer_vercheckTimer();
+    Timer_vercheckTimer(dm);
     auto* p = qobject_cast<Tsjts*>(QApplication::activeModalWidget());
     if (!p)
         return false;
@@ -60,13 +59,10 @@ struct Client {
             w.sql(QStringLiteral("vek"), QStringLiteral("insert into tbl_sys(yhm,kl) values('softvercheck','%1')").arg(announced));
         dm = std::make_unique<TDataModule1>(w.settings());
         dm->setExecutablePath(QStringLiteral(VEK_BIN_DIR "/P_vekclient")); // version 2.1.2.7
-        forms::DataModule1 = dm.get();
     }
     ~Client()
     {
-        delete forms::sjts; // a new run of the client starts without a prompt
-        forms::sjts = nullptr;
-        forms::DataModule1 = nullptr;
+        delete Tsjts::current(); // a new run of the client starts without a prompt
     }
 };
 
@@ -78,9 +74,7 @@ int promptProbe(int argc, char** argv)
     auto dm = std::make_unique<TDataModule1>(Settings::load());
     dm->setExecutablePath(QStringLiteral(VEK_BIN_DIR "/P_vekclient"));
     dm->cur_user.cur_yhm = QStringLiteral("10231");
-    forms::DataModule1 = dm.get();
-    auto mainWindow = std::make_unique<Tmain>();
-    forms::main = mainWindow.get();
+    auto mainWindow = std::make_unique<Tmain>(*dm);
     QTimer press;
     QObject::connect(&press, &QTimer::timeout, [&] {
         if (auto* p = qobject_cast<Tsjts*>(QApplication::activeModalWidget()))
@@ -92,9 +86,7 @@ int promptProbe(int argc, char** argv)
     app.exec();
     app.destroyOwned();
     mainWindow.reset();
-    forms::main = nullptr;
     dm.reset();
-    forms::DataModule1 = nullptr;
     return app.exitCode();
 }
 
@@ -106,7 +98,7 @@ private Q_SLOTS:
     void promptLooksAsDesigned()
     {
         Client c(QStringLiteral("2.1.2.8"));
-        const bool opened = whilePromptOpen([](Tsjts* p) {
+        const bool opened = whilePromptOpen(*c.dm, [](Tsjts* p) {
             QCOMPARE(p->windowTitle(), QStringLiteral("提示"));
             QCOMPARE(p->size(), QSize(321, 153));
             const Qt::WindowFlags f = p->windowFlags();
@@ -141,7 +133,7 @@ private Q_SLOTS:
         Client c(QStringLiteral("2.1.2.8"));
         MessageRecorder boxes;
         bool closedByButton = false;
-        QVERIFY(whilePromptOpen([&](Tsjts* p) {
+        QVERIFY(whilePromptOpen(*c.dm, [&](Tsjts* p) {
             p->ui->button1->click();
             closedByButton = !p->isVisible();
         }));
@@ -155,16 +147,16 @@ private Q_SLOTS:
     {
         Client c(QStringLiteral("2.1.2.8"));
         int promptsDuringSecondTick = -1;
-        QVERIFY(whilePromptOpen([&](Tsjts*) {
-            Timer_vercheckTimer(); // a tick while the prompt is open
+        QVERIFY(whilePromptOpen(*c.dm, [&](Tsjts*) {
+            Timer_vercheckTimer(*c.dm); // a tick while the prompt is open
             promptsDuringSecondTick = int(prompts().size());
         }));
         QCOMPARE(promptsDuringSecondTick, 1);
-        Tsjts* first = forms::sjts;
+        Tsjts* first = Tsjts::current();
         QVERIFY(first);
         for (int i = 0; i < 3; ++i)
-            QVERIFY(!whilePromptOpen([](Tsjts*) {}));
-        QCOMPARE(forms::sjts, first);
+            QVERIFY(!whilePromptOpen(*c.dm, [](Tsjts*) {}));
+        QCOMPARE(Tsjts::current(), first);
         QCOMPARE(prompts().size(), 1);
     }
 
@@ -179,8 +171,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, announced);
         Client c(announced);
-        QVERIFY(!whilePromptOpen([](Tsjts*) {}));
-        QVERIFY(!forms::sjts);
+        QVERIFY(!whilePromptOpen(*c.dm, [](Tsjts*) {}));
+        QVERIFY(!Tsjts::current());
         QVERIFY(prompts().isEmpty());
     }
 
@@ -193,47 +185,43 @@ private Q_SLOTS:
         s.port = 0;
         auto dm = std::make_unique<TDataModule1>(s);
         dm->setExecutablePath(QStringLiteral(VEK_BIN_DIR "/P_vekclient"));
-        forms::DataModule1 = dm.get();
-        auto mainWindow = std::make_unique<Tmain>();
-        forms::main = mainWindow.get();
+        auto mainWindow = std::make_unique<Tmain>(*dm);
         StatementTrace trace;
         const auto checks = [&] {
             return trace.texts(QStringLiteral("ADOConnection1")).count(QStringLiteral("select kl from tbl_sys where yhm='softvercheck'"));
         };
         // Should the prompt hold a loop of its own, it is ended from outside so that the test goes on.
         QTimer::singleShot(3000, [] {
-            if (forms::sjts)
-                forms::sjts->done(0);
+            if (Tsjts::current())
+                Tsjts::current()->done(0);
         });
         mainWindow->Timer_vercheck->setInterval(50);
-        QVERIFY(QTest::qWaitFor([] { return forms::sjts && forms::sjts->isVisible(); }, 2000));
+        QVERIFY(QTest::qWaitFor([] { return Tsjts::current() && Tsjts::current()->isVisible(); }, 2000));
         const int whenOpened = checks();
         QTest::qWait(500);
-        QVERIFY(forms::sjts->isVisible());
-        QCOMPARE(QApplication::activeModalWidget(), forms::sjts);
+        QVERIFY(Tsjts::current()->isVisible());
+        QCOMPARE(QApplication::activeModalWidget(), Tsjts::current());
         QVERIFY2(checks() >= whenOpened + 3, qPrintable(QStringLiteral("%1 checks, %2 when the prompt opened").arg(checks()).arg(whenOpened)));
         QCOMPARE(prompts().size(), 1);
         QVERIFY(boxes.boxes.isEmpty());
-        forms::sjts->done(0);
+        Tsjts::current()->done(0);
         mainWindow.reset();
-        forms::main = nullptr;
-        forms::DataModule1 = c.dm.get();
     }
 
     void checkErrorsReachTheCaller()
     {
         Client c(QStringLiteral("2.1.2"));
-        QVERIFY_THROWS_EXCEPTION(VekError, Timer_vercheckTimer());
-        QVERIFY(!forms::sjts);
+        QVERIFY_THROWS_EXCEPTION(VekError, Timer_vercheckTimer(*c.dm));
+        QVERIFY(!Tsjts::current());
     }
 
     void shownOverTheLoginDialog()
     {
         Client c(QStringLiteral("2.1.2.8"));
-        Tdl dl;
+        Tdl dl(*c.dm);
         dl.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dl));
-        QVERIFY(whilePromptOpen([&](Tsjts* p) {
+        QVERIFY(whilePromptOpen(*c.dm, [&](Tsjts* p) {
             QVERIFY(dl.isVisible());
             QVERIFY(p->isVisible());
             QCOMPARE(QApplication::activeModalWidget(), p);

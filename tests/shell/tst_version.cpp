@@ -1,11 +1,12 @@
 // The version check: the file version of an executable, the numeric comparison with the announced
 // version and its conversion failures, and the hand-over when the updater is missing.
 
-#include "U_datamodule.h"
-#include "db/vekerror.h"
+#include "core/U_datamodule.h"
+#include "core/db/vekerror.h"
 #include "platform/fileversion.h"
-#include "testworld.h"
-#include "version.h"
+#include "testgui.h"
+#include "core/version.h"
+#include "shell/handover.h"
 
 #include <QCoreApplication>
 #include <QFile>

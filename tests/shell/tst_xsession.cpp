@@ -2,14 +2,13 @@
 // and a person typing into the real client's login dialog with a newer version announced hands over to
 // the updater. Skips cleanly where no X server can be started.
 
-#include "U_datamodule.h"
+#include "core/U_datamodule.h"
 #include "U_main.h"
-#include "forms.h"
 #include "notices/U_tctz.h"
 #include "notices/U_tzll.h"
-#include "notices/datagram.h"
+#include "core/datagram.h"
 #include "platform/system.h"
-#include "testworld.h"
+#include "testgui.h"
 #include "xserver.h"
 #include "vekapplication.h"
 
@@ -132,11 +131,9 @@ private Q_SLOTS:
         Settings s = w.settings();
         s.port = 0;
         TDataModule1 dm(s);
-        forms::DataModule1 = &dm;
         dm.cur_user.cur_yhm = QStringLiteral("10231");
         {
-            Tmain m;
-            forms::main = &m;
+            Tmain m(dm);
             m.show();
             QVERIFY(QTest::qWaitForWindowExposed(&m));
             m.close(); // hides
@@ -150,9 +147,7 @@ private Q_SLOTS:
             QTest::qWait(300);
             QVERIFY(m.isVisible());
             VekApplication::instance()->destroyOwned();
-            forms::main = nullptr;
         }
-        forms::DataModule1 = nullptr;
     }
 
     // A notice pops up without taking the keyboard from what the user is typing in.
@@ -163,10 +158,8 @@ private Q_SLOTS:
         Settings s = w.settings();
         s.port = freeUdpPort();
         TDataModule1 dm(s);
-        forms::DataModule1 = &dm;
         {
-            Tmain m;
-            forms::main = &m;
+            Tmain m(dm);
             m.show();
             QVERIFY(QTest::qWaitForWindowExposed(&m));
             m.activateWindow();
@@ -186,9 +179,7 @@ private Q_SLOTS:
             QCOMPARE(QApplication::activeWindow(), static_cast<QWidget*>(&m));
             QVERIFY(m.tzll->RzEdit1->hasFocus());
             VekApplication::instance()->destroyOwned();
-            forms::main = nullptr;
         }
-        forms::DataModule1 = nullptr;
     }
 
     // A log-out, a shutdown or the loss of the display ends the client as "退出" does: the user is no

@@ -1,13 +1,12 @@
 #include "testworld.h"
 
-#include "db/connection.h"
-#include "db/sqlitecompat.h"
-#include "db/vekerror.h"
-#include "clock.h"
-#include "platform/messagebox.h"
+#include "core/db/connection.h"
+#include "core/db/sqlitecompat.h"
+#include "core/db/vekerror.h"
+#include "core/clock.h"
 #include "plantdb.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
@@ -156,26 +155,6 @@ QString TestWorld::value(const QString& role, const QString& select) const
     return r.isEmpty() || r.first().isEmpty() ? QString() : r.first().first();
 }
 
-MessageRecorder::MessageRecorder()
-{
-    vek::platform::setMessageBoxHandler([this](const QString& text, const QString& caption, int flags) {
-        boxes.append({text, caption, flags});
-        return answers.isEmpty() ? vek::platform::defaultAnswer(flags) : answers.takeFirst();
-    });
-}
-
-MessageRecorder::~MessageRecorder()
-{
-    vek::platform::setMessageBoxHandler({});
-}
-
-QStringList MessageRecorder::texts() const
-{
-    QStringList t;
-    for (const Box& b : boxes)
-        t << b.text;
-    return t;
-}
 
 StatementTrace::StatementTrace()
 {
@@ -252,20 +231,6 @@ QString WorkstationClock::stamp() const
     return m_now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
-void typeText(QWidget* widget, const QString& text)
-{
-    // Enter may move the focus: what follows goes where the focus went.
-    for (const QChar ch : text) {
-        if (ch == QLatin1Char('\n')) {
-            QTest::keyClick(widget, Qt::Key_Return);
-            if (QWidget* next = QApplication::focusWidget())
-                widget = next;
-            continue;
-        }
-        QTest::sendKeyEvent(QTest::Press, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-        QTest::sendKeyEvent(QTest::Release, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-    }
-}
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings.h"
+#include "core/settings.h"
 
 #include <QList>
 #include <QStringList>
@@ -32,22 +32,6 @@ public:
 private:
     QTemporaryDir m_dir;
     QString m_oldCwd;
-};
-
-// Replaces the message box for its lifetime: records every box and answers from a queue (else the
-// first button).
-class MessageRecorder {
-public:
-    struct Box {
-        QString text;
-        QString caption;
-        int flags;
-    };
-    MessageRecorder();
-    ~MessageRecorder();
-    QList<Box> boxes;
-    QList<int> answers;
-    QStringList texts() const;
 };
 
 // Records every statement as sent, with its connection's name.
@@ -99,11 +83,6 @@ public:
 private:
     QDateTime m_now;
 };
-
-class QWidget;
-// Types text key by key, as a user does (QTest::keyClicks cannot type Han characters), starting in
-// `widget`. "\n" is the Enter key; after it the typing goes on in the widget that has the focus.
-void typeText(QWidget* widget, const QString& text);
 
 // Small executables made byte by byte, for the updater's check of the stored program: their headers,
 // tables and sections hold together unless a test breaks them afterwards.

@@ -1,10 +1,6 @@
-#include "version.h"
+#include "core/version.h"
 
-#include "U_datamodule.h"
-#include "db/vekerror.h"
-#include "platform/messagebox.h"
-#include "platform/system.h"
-#include "vekapplication.h"
+#include "core/db/vekerror.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -60,21 +56,6 @@ QString updaterPath()
     const QString name = QStringLiteral("p_vekupd");
 #endif
     return QDir::cleanPath(QCoreApplication::applicationDirPath()) + QLatin1Char('/') + name;
-}
-
-bool upgradeHandover(TDataModule1& dataModule)
-{
-    const QString path = updaterPath();
-    if (!platform::startProgram(path)) {
-        platform::tip(QStringLiteral("无法启动升级程序 %1，请与维护人员联系！").arg(QDir::toNativeSeparators(path)));
-        return false;
-    }
-    dataModule.disconnectall();
-    if (VekApplication* app = VekApplication::instance())
-        app->requestUpgradeEnd();
-    else
-        QCoreApplication::exit(0);
-    return true;
 }
 
 } // namespace vek

@@ -1,7 +1,7 @@
-#include "table.h"
+#include "core/db/table.h"
 
-#include "sqltext.h"
-#include "vekerror.h"
+#include "core/db/sqltext.h"
+#include "core/db/vekerror.h"
 
 namespace vek::db {
 

@@ -1,4 +1,4 @@
-#include "sqlitecompat.h"
+#include "core/db/sqlitecompat.h"
 
 #include <sqlite3.h>
 

@@ -1,9 +1,8 @@
-#include "U_datamodule.h"
+#include "core/U_datamodule.h"
 
-#include "db/vekerror.h"
+#include "core/db/vekerror.h"
 #include "platform/fileversion.h"
-#include "vekapplication.h"
-#include "version.h"
+#include "core/version.h"
 
 #include <QCoreApplication>
 
@@ -21,7 +20,7 @@ TDataModule1::TDataModule1(const Settings& settings)
     try {
         ADOConnection1.open();
     } catch (const VekError& e) {
-        showDefaultError(e.message());
+        m_openError = e.message();
     }
 }
 

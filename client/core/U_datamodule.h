@@ -1,8 +1,8 @@
 #pragma once
 
-#include "db/connection.h"
-#include "db/query.h"
-#include "settings.h"
+#include "core/db/connection.h"
+#include "core/db/query.h"
+#include "core/settings.h"
 
 #include <QString>
 
@@ -21,7 +21,7 @@ struct rryxx {
 // first and destroyed last.
 class TDataModule1 {
 public:
-    // Opens ADOConnection1 at once; a failure is shown in the default error box and leaves it closed.
+    // Opens ADOConnection1 at once; a failure leaves it closed and its text in openError().
     explicit TDataModule1(const Settings& settings);
     ~TDataModule1();
     TDataModule1(const TDataModule1&) = delete;
@@ -44,10 +44,13 @@ public:
     void setExecutablePath(const QString& path) { m_executablePath = path; }
 
     const Settings& settings() const { return m_settings; }
+    // Why ADOConnection1 could not be opened at creation; empty when it was.
+    const QString& openError() const { return m_openError; }
 
 private:
     Settings m_settings;
     QString m_executablePath;
+    QString m_openError;
 };
 
 } // namespace vek

@@ -1,13 +1,10 @@
-#include "attendance.h"
+#include "core/attendance.h"
 
-#include "db/query.h"
-#include "db/sqltext.h"
-#include "db/vekerror.h"
-#include "platform/messagebox.h"
+#include "core/db/query.h"
+#include "core/db/sqltext.h"
+#include "core/db/vekerror.h"
 #include "platform/system.h"
-#include "shell/U_datamodule.h"
-#include "shell/forms.h"
-#include "shell/vekapplication.h"
+#include "core/U_datamodule.h"
 
 namespace vek {
 
@@ -64,53 +61,44 @@ QStringList signInRow(const QString& id, const rryxx& user)
             QStringLiteral(")")};
 }
 
-void signIn(db::Query& q, HalfDay half, const Texts& texts)
+SignInResult signIn(db::Query& q, const rryxx& user, HalfDay half, const Texts& texts)
 {
     const QString id = platform::newGuid();
-    if (id.isEmpty()) {
-        platform::tip(QStringLiteral("创建GUID失败，请重试！"));
-        return;
-    }
-    const rryxx& user = forms::DataModule1->cur_user;
+    if (id.isEmpty())
+        return {false, QStringLiteral("创建GUID失败，请重试！")};
     try {
         const bool morningNow = serverTime(q) < QStringLiteral("12:00:00");
-        if (morningNow != (half == HalfDay::Morning)) {
-            platform::tip(texts.wrongHalf);
-            return;
-        }
+        if (morningNow != (half == HalfDay::Morning))
+            return {false, texts.wrongHalf};
         setStatement(q, duplicateTest(half, user.cur_yhm));
         q.open();
     } catch (const VekError& e) {
-        // Only the insert is guarded; the rest is the application's error box.
-        showDefaultError(e.message());
-        return;
+        // Only the insert is guarded; the rest is the application's error.
+        return {true, e.message()};
     }
-    if (!q.isEmpty()) {
-        platform::tip(texts.already);
-        return;
-    }
+    if (!q.isEmpty())
+        return {false, texts.already};
     try {
         setStatement(q, signInRow(id, user));
         q.execute();
     } catch (const VekError&) {
-        platform::tip(texts.failed);
-        return;
+        return {false, texts.failed};
     }
-    platform::tip(texts.done);
+    return {false, texts.done};
 }
 
 } // namespace
 
-void attendanceMorning(db::Query& qry_qd)
+SignInResult attendanceMorning(db::Query& qry_qd, const rryxx& user)
 {
-    signIn(qry_qd, HalfDay::Morning,
+    return signIn(qry_qd, user, HalfDay::Morning,
            {QStringLiteral("现在是下午！"), QStringLiteral("您今天上午签过到了！"), QStringLiteral("您今天上午签到成功！"),
             QStringLiteral("您今天上午签到失败！")});
 }
 
-void attendanceAfternoon(db::Query& qry_qd)
+SignInResult attendanceAfternoon(db::Query& qry_qd, const rryxx& user)
 {
-    signIn(qry_qd, HalfDay::Afternoon,
+    return signIn(qry_qd, user, HalfDay::Afternoon,
            {QStringLiteral("现在是上午！"), QStringLiteral("您下午已经签过了！"), QStringLiteral("您今天下午签到成功！"),
             QStringLiteral("您今天下午签到失败！")});
 }

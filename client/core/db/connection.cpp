@@ -1,7 +1,7 @@
-#include "connection.h"
+#include "core/db/connection.h"
 
-#include "sqlitecompat.h"
-#include "vekerror.h"
+#include "core/db/sqlitecompat.h"
+#include "core/db/vekerror.h"
 
 #include <sqlite3.h>
 

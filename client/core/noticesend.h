@@ -1,7 +1,7 @@
 #pragma once
 
-#include "datagram.h"
-#include "db/connection.h"
+#include "core/datagram.h"
+#include "core/db/connection.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,6 +1,6 @@
-#include "query.h"
+#include "core/db/query.h"
 
-#include "vekerror.h"
+#include "core/db/vekerror.h"
 
 #include <QFile>
 #include <QSaveFile>

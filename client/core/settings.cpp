@@ -1,6 +1,6 @@
-#include "settings.h"
+#include "core/settings.h"
 
-#include "db/vekerror.h"
+#include "core/db/vekerror.h"
 #include "formats/regularfile.h"
 
 #include <QCoreApplication>

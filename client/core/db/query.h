@@ -1,6 +1,6 @@
 #pragma once
 
-#include "connection.h"
+#include "core/db/connection.h"
 
 #include <QDateTime>
 #include <QStringList>

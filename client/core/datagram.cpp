@@ -1,6 +1,6 @@
-#include "datagram.h"
+#include "core/datagram.h"
 
-#include "db/vekerror.h"
+#include "core/db/vekerror.h"
 #include "platform/gbk.h"
 
 #include <QHostAddress>

@@ -1,6 +1,6 @@
-#include "receiver.h"
+#include "core/receiver.h"
 
-#include "datagram.h"
+#include "core/datagram.h"
 
 #include <QHostAddress>
 #include <QMutexLocker>

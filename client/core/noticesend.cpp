@@ -1,7 +1,7 @@
-#include "noticesend.h"
+#include "core/noticesend.h"
 
-#include "db/sqltext.h"
-#include "db/vekerror.h"
+#include "core/db/sqltext.h"
+#include "core/db/vekerror.h"
 
 #include <QThread>
 

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+namespace vek {
+
+namespace db {
+class Query;
+}
+struct rryxx;
+
+// What a sign-in has to say: a message for the user, or an error of the database that the
+// application's error box shows.
+struct SignInResult {
+    bool error = false;
+    QString text;
+};
+
+// Attendance sign-in of the main window's "信息中心" group for `user`, run on the query qry_qd
+// (service centre). All times are the database server's; the result is the one message to show.
+SignInResult attendanceMorning(db::Query& qry_qd, const rryxx& user);   // "上午签到"
+SignInResult attendanceAfternoon(db::Query& qry_qd, const rryxx& user); // "下午签到"
+
+} // namespace vek
