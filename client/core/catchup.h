@@ -1,0 +1,62 @@
+#pragma once
+
+#include "core/datagram.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+namespace vek::notices {
+
+// Catch-up of notices whose datagram never came: a lost datagram, or a row that another system wrote
+// without one. The client reads the user's unread rows every so often; each row that appeared since
+// the last reading and got no pop-up in this session is popped up as if its datagram had arrived.
+// A row is popped up at most once, and a row whose datagram did arrive is not popped up again.
+class CatchUp {
+public:
+    // An unread notice row as the listing reads it.
+    struct Row {
+        QString bh; // the notice id
+        QString xt; // the system
+        QString lx; // the notice type
+        QString zt; // the subject
+        QString nr; // the content
+    };
+
+    // The first reading of the session: what waits already is in the browser's listing and is not
+    // popped up.
+    void start(const QList<Row>& unread);
+    bool started() const { return m_started; }
+
+    // A show datagram was popped up (its bytes as received).
+    void shown(const QByteArray& datagram);
+
+    // A later reading: the datagrams to pop up, one per row that appeared since the last reading and
+    // got no pop-up. Rows that were read in the meantime are forgotten.
+    QList<QByteArray> check(const QList<Row>& unread);
+
+    // The datagram the row's own sender sends: a request for acceptance shows the content under
+    // "缺陷验收", any other notice its subject under the name of its system.
+    static QByteArray datagramFor(const Row& row);
+
+    // How many reading rounds a datagram that matched no row waits for its row before it is forgotten
+    // (a row written after its datagram, by a system that does it in that order).
+    static constexpr int kRoundsToWait = 2;
+    // Bounds what a flood of datagrams can make the catch-up remember.
+    static constexpr int kShownBound = 2000;
+
+private:
+    struct Shown {
+        QString body; // without the four blanks the pop-up puts first
+        bool cut = false; // the datagram filled what a receiver reads: its body may be the text's start
+        int rounds = 0;
+    };
+    bool matches(const Shown& shown, const Row& row) const;
+
+    bool m_started = false;
+    QSet<QString> m_known; // ids of rows seen in a reading, popped up or not
+    QList<Shown> m_shown;  // datagrams popped up and not yet matched to a row
+};
+
+} // namespace vek::notices
