@@ -99,7 +99,8 @@ int main(int argc, char** argv)
 
     if (burst > 0 || popups > 0) {
         Tmain m(dm);
-        m.tray_added = true;
+        m.show(); // logged in, window hidden
+        m.hide();
         QUdpSocket sender;
         auto closePopups = [] {
             int closed = 0;
@@ -146,15 +147,15 @@ int main(int argc, char** argv)
         if (burst > 0) {
             // Every datagram either pops up (and sounds) or is pushed out of the receiver's queue by
             // newer ones before a window is built for it; at most the bound stay open, the last on top.
-            const int soundsBefore = m.soundRequests;
-            const quint64 droppedBefore = m.IdUDPServer->droppedCount();
+            const int soundsBefore = m.noticeSoundRequests();
+            const quint64 droppedBefore = m.droppedDatagrams();
             const QByteArray last = QByteArray::number(burst - 1);
             QElapsedTimer t;
             t.start();
             for (int i = 0; i < burst; ++i)
                 sender.writeDatagram("show|burst|" + QByteArray::number(i) + "|x", QHostAddress::LocalHost, s.port);
-            auto shown = [&] { return m.soundRequests - soundsBefore; };
-            auto dropped = [&] { return int(m.IdUDPServer->droppedCount() - droppedBefore); };
+            auto shown = [&] { return m.noticeSoundRequests() - soundsBefore; };
+            auto dropped = [&] { return int(m.droppedDatagrams() - droppedBefore); };
             const bool all = QTest::qWaitFor([&] { return shown() + dropped() >= burst; }, 120000);
             const qint64 ms = t.elapsed();
             const QList<Ttctz*> open = m.openPopups();

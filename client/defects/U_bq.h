@@ -23,16 +23,6 @@ class TBQ_base : public QWidget {
 public:
     ~TBQ_base() override;
 
-    QLineEdit* edt_gh = nullptr; // reporter's staff number
-    QLineEdit* edt_xm = nullptr; // reporter's name (looked up, read-only)
-    QLineEdit* edt_bm = nullptr; // reporter's department (looked up, read-only)
-    QLineEdit* edt_dh = nullptr; // telephone
-    QLineEdit* edt_dz = nullptr; // address
-    QPlainTextEdit* mm_ms = nullptr; // fault description
-    QPushButton* btn_save = nullptr;
-    db::Query qry_xm; // main catalog: reporter look-up
-    db::Query qry_qd; // service centre: the report
-
     // Enter in edt_gh: fills name and department from the directory, then moves on to the telephone.
     void edt_ghEnter();
     void btn_saveClick();
@@ -57,6 +47,16 @@ protected:
     static bool isEnter(const QKeyEvent* key);
 
 private:
+    // The page's boxes, as bind() received them; their object names are the members' names.
+    QLineEdit* edt_gh = nullptr; // reporter's staff number
+    QLineEdit* edt_xm = nullptr; // reporter's name (looked up, read-only)
+    QLineEdit* edt_bm = nullptr; // reporter's department (looked up, read-only)
+    QLineEdit* edt_dh = nullptr; // telephone
+    QLineEdit* edt_dz = nullptr; // address
+    QPlainTextEdit* mm_ms = nullptr; // fault description
+    QPushButton* btn_save = nullptr;
+    db::Query qry_xm; // main catalog: reporter look-up
+    db::Query qry_qd; // service centre: the report
     QWidget* m_afterAddress = nullptr;
     TDataModule1& m_dm; // connections, settings and the current user
 };

@@ -7,9 +7,6 @@
 namespace Ui {
 class TBQ_MIS;
 }
-class QButtonGroup;
-class QComboBox;
-class QGroupBox;
 
 namespace vek {
 
@@ -20,10 +17,6 @@ class TBQ_MIS : public TBQ_base {
 public:
     explicit TBQ_MIS(TDataModule1& dm, QWidget* parent = nullptr);
     ~TBQ_MIS() override;
-
-    QComboBox* cbb_ppxh;
-    QGroupBox* rdg_xt;
-    QButtonGroup* rdg_xtButtons; // the six systems, in the order of their ids 0..5
 
     // What the report stores: the model typed or chosen ("" for the placeholder), the system's caption
     // ("" when none is chosen).
@@ -37,6 +30,8 @@ protected:
     bool pageKeyPress(QObject* watched, QKeyEvent* key) override;
 
 private:
+    // The brand/model box cbb_ppxh, the system group rdg_xt and its buttons grp_xt (the six systems,
+    // in the order of their ids 0..5).
     std::unique_ptr<Ui::TBQ_MIS> ui;
 };
 

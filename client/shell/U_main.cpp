@@ -77,30 +77,34 @@ Tmain::Tmain(TDataModule1& dm, QWidget* parent)
 
     setUpNavigation();
     centreOnScreen(this);
-    setPageFactory(&fstz, [this] { return new Tfstz(m_dm); });
-    setPageFactory(&ggkl, [this] { return new Tggkl(m_dm); });
-    setPageFactory(&yhxxpz, [this] { return new Tyhxxpz(m_dm, this); });
-    setPageFactory(&BQ_MIS, [this] { return new TBQ_MIS(m_dm); });
-    setPageFactory(&BQ_WY, [this] { return new TBQ_WY(m_dm); });
-    setPageFactory(&BQ_TX, [this] { return new TBQ_TX(m_dm); });
-    setPageFactory(&jxbxq, [this] { return new Tjxbxq(m_dm); });
+    setPageFactory(Page::Send, [this] { return new Tfstz(m_dm); });
+    setPageFactory(Page::Password, [this] { return new Tggkl(m_dm); });
+    setPageFactory(Page::UserConfiguration, [this] { return new Tyhxxpz(m_dm, this); });
+    setPageFactory(Page::MisDefects, [this] { return new TBQ_MIS(m_dm); });
+    setPageFactory(Page::PropertyDefects, [this] { return new TBQ_WY(m_dm); });
+    setPageFactory(Page::TelecomDefects, [this] { return new TBQ_TX(m_dm); });
+    setPageFactory(Page::Elimination, [this] { return new Tjxbxq(m_dm); });
 
     // The notice port is held from the window's creation, before the login. A second bind fails
     // (never ShareAddress: another program must not silently take the datagrams).
     IdUDPServer = new notices::NoticeReceiver(this);
+    IdUDPServer->setObjectName(QStringLiteral("IdUDPServer"));
     if (!IdUDPServer->listen(m_dm.settings().port))
         throw VekError(IdUDPServer->errorString());
     connect(IdUDPServer, &notices::NoticeReceiver::datagramsWaiting, this, &Tmain::processWaitingNotices);
 
     Timer_tp = new QTimer(this);
+    Timer_tp->setObjectName(QStringLiteral("Timer_tp"));
     Timer_tp->setInterval(800);
     connect(Timer_tp, &QTimer::timeout, this, &Tmain::Timer_tpTimer);
     Timer2 = new QTimer(this);
+    Timer2->setObjectName(QStringLiteral("Timer2"));
     Timer2->setInterval(10000);
     connect(Timer2, &QTimer::timeout, this, &Tmain::Timer2Timer);
     Timer2->start();
     // The version check runs from the window's creation, before the login, whether shown or not.
     Timer_vercheck = new QTimer(this);
+    Timer_vercheck->setObjectName(QStringLiteral("Timer_vercheck"));
     Timer_vercheck->setInterval(600000);
     connect(Timer_vercheck, &QTimer::timeout, this, [this] { Timer_vercheckTimer(m_dm); });
     Timer_vercheck->start();
@@ -238,9 +242,56 @@ void Tmain::Timer2Timer()
 
 // --- pages ---------------------------------------------------------------------------------------
 
-void Tmain::setPageFactory(QPointer<QWidget>* page, PageFactory factory)
+QPointer<QWidget>* Tmain::pagePointer(Page which)
 {
-    m_factories.insert(page, std::move(factory));
+    switch (which) {
+    case Page::Browser:
+        return nullptr; // built here, with its signals wired
+    case Page::Send:
+        return &fstz;
+    case Page::Password:
+        return &ggkl;
+    case Page::MisDefects:
+        return &BQ_MIS;
+    case Page::PropertyDefects:
+        return &BQ_WY;
+    case Page::TelecomDefects:
+        return &BQ_TX;
+    case Page::Elimination:
+        return &jxbxq;
+    case Page::UserConfiguration:
+        return &yhxxpz;
+    }
+    return nullptr;
+}
+
+QWidget* Tmain::page(Page which) const
+{
+    if (which == Page::Browser)
+        return browser();
+    const QPointer<QWidget>* p = const_cast<Tmain*>(this)->pagePointer(which);
+    return p ? p->data() : nullptr;
+}
+
+Ttzll* Tmain::browser() const
+{
+    return tzll.data();
+}
+
+bool Tmain::trayAlertRunning() const
+{
+    return Timer_tp->isActive();
+}
+
+quint64 Tmain::droppedDatagrams() const
+{
+    return IdUDPServer->droppedCount();
+}
+
+void Tmain::setPageFactory(Page page, PageFactory factory)
+{
+    if (QPointer<QWidget>* p = pagePointer(page))
+        m_factories.insert(p, std::move(factory));
 }
 
 Tmain::PageFactory Tmain::factoryFor(QPointer<QWidget>* page, const QString& title) const

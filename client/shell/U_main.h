@@ -48,52 +48,33 @@ public:
     explicit Tmain(TDataModule1& dm, QWidget* parent = nullptr);
     ~Tmain() override;
 
-    // Widgets.
-    NavBar* RzGroupBar1;
-    NavGroup* RzGroup2; // 业务操作
-    NavGroup* RzGroup3; // 信息中心
-    NavGroup* RzGroup4; // 缺陷填报
-    NavGroup* RzGroup1; // 系统操作
-    QLabel* pt_title;
-    QStackedWidget* RzPageControl1;
-    QWidget* Tabtzll;
-    QWidget* Tabfstz;
-    QWidget* Tabggkl;
-    QWidget* TabBQ_MIS;
-    QWidget* TabBQ_WY;
-    QWidget* TabBQ_TX;
-    QWidget* Tabjxbxq;
-    QLabel* StatusBarPanel0;
-    QLabel* StatusBarPanel1;
+    // The pages the window hosts, created on first use.
+    enum class Page {
+        Browser,           // 通知浏览
+        Send,              // 发送通知
+        Password,          // MIS口令更改
+        MisDefects,        // MIS 缺陷
+        PropertyDefects,   // 物业缺陷
+        TelecomDefects,    // 通讯缺陷
+        Elimination,       // 检修部消缺
+        UserConfiguration, // 配置信息, a modal dialog while it is open
+    };
+    // The page while it exists, otherwise nullptr.
+    QWidget* page(Page which) const;
+    // The notice browser while it exists.
+    Ttzll* browser() const;
 
-    db::Query Query1; // main catalog: the exit statement
-    db::Query qry_qd; // service centre: attendance
-    QTimer* Timer_tp = nullptr;
-    QTimer* Timer2 = nullptr;
-    QTimer* Timer_vercheck = nullptr; // the periodic version check, every ten minutes
-    notices::NoticeReceiver* IdUDPServer = nullptr;
-    int soundRequests = 0; // how often a notice sound was asked for
-
-    // Tray.
-    QSystemTrayIcon* TrayIcon1 = nullptr;
-    QMenu* PopupMenu1 = nullptr;
-    QAction* miProperties = nullptr;
-    QAction* miclose = nullptr;
-    int icon_step = 0;
-    bool tray_added = false;
-    QString iconName; // the icon shown now: "BIG", "SMAIL" or "NORMAL"
-
-    bool exit_requested = false;
-
-    // Pages, created on first use; an empty pointer means the page does not exist.
-    QPointer<Ttzll> tzll;
-    QPointer<QWidget> fstz;
-    QPointer<QWidget> ggkl;
-    QPointer<QWidget> BQ_MIS;
-    QPointer<QWidget> BQ_WY;
-    QPointer<QWidget> BQ_TX;
-    QPointer<QWidget> jxbxq;
-    QPointer<QWidget> yhxxpz;
+    // The tray: whether the icon flashes for notices not yet seen, the icon shown now ("BIG", "SMAIL"
+    // or "NORMAL") and the flashing's step (0 NORMAL, 1 SMAIL, 2 BIG).
+    bool trayAlertRunning() const;
+    QString trayIconName() const { return iconName; }
+    int trayIconStep() const { return icon_step; }
+    // Whether "退出" has been asked and not yet answered.
+    bool exitRequested() const { return exit_requested; }
+    // How often a notice sound was asked for.
+    int noticeSoundRequests() const { return soundRequests; }
+    // Datagrams the notice port dropped because too many were waiting.
+    quint64 droppedDatagrams() const;
 
     // Handlers.
     void FormShow();
@@ -146,9 +127,9 @@ public:
     // The browser's "设备管理消缺" for the flaw `flawCode`.
     void openElimination(const QString& flawCode);
 
-    // Where later pages plug in: a factory per page variable (tests and later pages set them).
+    // Where a page's form plugs in: the factory that builds it on first use.
     using PageFactory = std::function<QWidget*()>;
-    void setPageFactory(QPointer<QWidget>* page, PageFactory factory);
+    void setPageFactory(Page page, PageFactory factory);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -157,6 +138,54 @@ protected:
     bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
 
 private:
+    // Widgets; each also has its member's name as object name.
+    NavBar* RzGroupBar1;
+    NavGroup* RzGroup2; // 业务操作
+    NavGroup* RzGroup3; // 信息中心
+    NavGroup* RzGroup4; // 缺陷填报
+    NavGroup* RzGroup1; // 系统操作
+    QLabel* pt_title;
+    QStackedWidget* RzPageControl1;
+    QWidget* Tabtzll;
+    QWidget* Tabfstz;
+    QWidget* Tabggkl;
+    QWidget* TabBQ_MIS;
+    QWidget* TabBQ_WY;
+    QWidget* TabBQ_TX;
+    QWidget* Tabjxbxq;
+    QLabel* StatusBarPanel0; // object name StatusBar1Panel0
+    QLabel* StatusBarPanel1; // object name StatusBar1Panel1
+
+    db::Query Query1; // main catalog: the exit statement
+    db::Query qry_qd; // service centre: attendance
+    QTimer* Timer_tp = nullptr; // the tray's flashing; only the window starts and stops it
+    QTimer* Timer2 = nullptr;
+    QTimer* Timer_vercheck = nullptr; // the periodic version check, every ten minutes
+    notices::NoticeReceiver* IdUDPServer = nullptr;
+    int soundRequests = 0;
+
+    // Tray.
+    QSystemTrayIcon* TrayIcon1 = nullptr;
+    QMenu* PopupMenu1 = nullptr;
+    QAction* miProperties = nullptr;
+    QAction* miclose = nullptr;
+    int icon_step = 0;
+    bool tray_added = false;
+    QString iconName;
+
+    bool exit_requested = false;
+
+    // Pages, created on first use; an empty pointer means the page does not exist.
+    QPointer<Ttzll> tzll;
+    QPointer<QWidget> fstz;
+    QPointer<QWidget> ggkl;
+    QPointer<QWidget> BQ_MIS;
+    QPointer<QWidget> BQ_WY;
+    QPointer<QWidget> BQ_TX;
+    QPointer<QWidget> jxbxq;
+    QPointer<QWidget> yhxxpz;
+    QPointer<QWidget>* pagePointer(Page which);
+
     void setUpNavigation();
     void setUpTray();
     void showIcon(const QString& name);

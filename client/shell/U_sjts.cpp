@@ -18,7 +18,7 @@ namespace vek {
 
 Tsjts::Tsjts(TDataModule1& dm, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
-    , ui(new Ui::Tsjts), m_dm(dm)
+    , ui(std::make_unique<Ui::Tsjts>()), m_dm(dm)
 {
     ui->setupUi(this);
     setFont(songti(12));
@@ -32,10 +32,7 @@ Tsjts::Tsjts(TDataModule1& dm, QWidget* parent)
     connect(ui->button1, &QPushButton::clicked, this, &Tsjts::Button1Click);
 }
 
-Tsjts::~Tsjts()
-{
-    delete ui;
-}
+Tsjts::~Tsjts() = default;
 
 void Tsjts::Button1Click()
 {

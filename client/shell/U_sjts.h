@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include <memory>
+
 namespace Ui {
 class Tsjts;
 }
@@ -23,14 +25,13 @@ public:
     // The prompt of this run, once opened; it stays until the end, so that it appears at most once.
     static Tsjts* current();
 
-    Ui::Tsjts* ui;
-
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override; // Esc does not close it
     void closeEvent(QCloseEvent* event) override;  // nor does a close request of the window manager
 
 private:
+    std::unique_ptr<Ui::Tsjts> ui; // Panel1 with Label2, Label1, button1
     TDataModule1& m_dm; // connections, settings and the current user
 };
 

@@ -66,14 +66,20 @@ std::unique_ptr<Page> open(TDataModule1& dm)
     return page;
 }
 
+// A box of the page, by its object name.
+QLineEdit* box(const QWidget& page, const char* name)
+{
+    return childNamed<QLineEdit>(page, name);
+}
+
 void fill(TBQ_base& page, const QString& staff, const QString& tel, const QString& address, const QString& text)
 {
-    page.edt_gh->setText(staff);
-    page.edt_gh->setFocus();
-    QTest::keyClick(page.edt_gh, Qt::Key_Return);
-    page.edt_dh->setText(tel);
-    page.edt_dz->setText(address);
-    page.mm_ms->setPlainText(text);
+    box(page, "edt_gh")->setText(staff);
+    box(page, "edt_gh")->setFocus();
+    QTest::keyClick(box(page, "edt_gh"), Qt::Key_Return);
+    box(page, "edt_dh")->setText(tel);
+    box(page, "edt_dz")->setText(address);
+    childNamed<QPlainTextEdit>(page, "mm_ms")->setPlainText(text);
 }
 
 // The boxes the Tab key visits from `first`, by object name.
@@ -114,17 +120,17 @@ private Q_SLOTS:
             page = open<TBQ_MIS>(*p.dm);
         else
             page = open<TBQ_WY>(*p.dm);
-        page->edt_gh->setFocus();
+        box(*page, "edt_gh")->setFocus();
         typeText(QApplication::focusWidget(), QStringLiteral("0202\n"));
-        QCOMPARE(page->edt_xm->text(), QStringLiteral("王五"));
-        QCOMPARE(QApplication::focusWidget(), page->edt_dh);
+        QCOMPARE(box(*page, "edt_xm")->text(), QStringLiteral("王五"));
+        QCOMPARE(QApplication::focusWidget(), box(*page, "edt_dh"));
         typeText(QApplication::focusWidget(), QStringLiteral("6120\n集控楼\n"));
         if (mis)
             typeText(QApplication::focusWidget(), QStringLiteral("\n"));
-        QCOMPARE(QApplication::focusWidget(), page->mm_ms);
+        QCOMPARE(QApplication::focusWidget(), childNamed<QPlainTextEdit>(*page, "mm_ms"));
         typeText(QApplication::focusWidget(), QStringLiteral("打印机\n不出纸"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), page->btn_save);
+        QCOMPARE(QApplication::focusWidget(), childNamed<QPushButton>(*page, "btn_save"));
         QVERIFY(p.boxes.boxes.isEmpty());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QCOMPARE(p.boxes.texts(), QStringList{QStringLiteral("报缺成功！")});
@@ -159,8 +165,8 @@ private Q_SLOTS:
         Pages p;
         auto page = open<TBQ_WY>(*p.dm);
         fill(*page, QStringLiteral("0202"), QStringLiteral("6120"), QStringLiteral("集控楼"), typed);
-        page->edt_xm->setText(QStringLiteral("王五"));
-        page->btn_save->click();
+        box(*page, "edt_xm")->setText(QStringLiteral("王五"));
+        childNamed<QPushButton>(*page, "btn_save")->click();
         QCOMPARE(p.boxes.texts(), QStringList{QStringLiteral("报缺成功！")});
         const QString got = p.w.value(QStringLiteral("ServiceCenter"), QStringLiteral("select faultdescription from reportbugs"));
         QCOMPARE(got, stored);
@@ -192,16 +198,16 @@ private Q_SLOTS:
         QFETCH(QString, department);
         Pages p;
         auto page = open<TBQ_MIS>(*p.dm);
-        page->edt_xm->setText(QStringLiteral("旧名"));
-        page->edt_bm->setText(QStringLiteral("旧部门"));
-        page->edt_gh->setText(staff);
-        page->edt_gh->setFocus();
+        box(*page, "edt_xm")->setText(QStringLiteral("旧名"));
+        box(*page, "edt_bm")->setText(QStringLiteral("旧部门"));
+        box(*page, "edt_gh")->setText(staff);
+        box(*page, "edt_gh")->setFocus();
         StatementTrace trace;
-        QTest::keyClick(page->edt_gh, Qt::Key_Return);
+        QTest::keyClick(box(*page, "edt_gh"), Qt::Key_Return);
         QCOMPARE(trace.texts(), statements);
-        QCOMPARE(page->edt_xm->text(), name);
-        QCOMPARE(page->edt_bm->text(), department);
-        QCOMPARE(QApplication::focusWidget(), page->edt_dh);
+        QCOMPARE(box(*page, "edt_xm")->text(), name);
+        QCOMPARE(box(*page, "edt_bm")->text(), department);
+        QCOMPARE(QApplication::focusWidget(), box(*page, "edt_dh"));
         QCOMPARE(p.boxes.texts(), QStringList());
     }
 
@@ -226,18 +232,18 @@ private Q_SLOTS:
         Pages p;
         auto page = open<TBQ_MIS>(*p.dm);
         fill(*page, staff, tel, address, text);
-        const QString name = page->edt_xm->text();
+        const QString name = box(*page, "edt_xm")->text();
         StatementTrace trace;
-        page->btn_save->click();
+        childNamed<QPushButton>(*page, "btn_save")->click();
         QCOMPARE(p.boxes.texts(), QStringList{QStringLiteral("不能有空记录！")});
         QCOMPARE(p.boxes.boxes[0].caption, QStringLiteral("提示"));
         QCOMPARE(p.boxes.boxes[0].flags, 48);
         QCOMPARE(trace.texts(), QStringList());
         QCOMPARE(p.reports().size(), 0);
-        QCOMPARE(page->edt_xm->text(), name);
-        QCOMPARE(page->edt_dh->text(), tel);
-        QCOMPARE(page->edt_dz->text(), address);
-        QCOMPARE(page->mm_ms->toPlainText(), text);
+        QCOMPARE(box(*page, "edt_xm")->text(), name);
+        QCOMPARE(box(*page, "edt_dh")->text(), tel);
+        QCOMPARE(box(*page, "edt_dz")->text(), address);
+        QCOMPARE(childNamed<QPlainTextEdit>(*page, "mm_ms")->toPlainText(), text);
     }
 
     void misReport_data()
@@ -267,13 +273,13 @@ private Q_SLOTS:
         const QString text = QStringLiteral("屏幕不亮\n开机'无反应' 100%\n第三行");
         fill(*page, QStringLiteral("07'1"), QStringLiteral("0551-1234'5"), QStringLiteral("2号楼'301 \"东\""), text);
         if (model >= 0)
-            page->cbb_ppxh->setCurrentIndex(model);
+            childNamed<QComboBox>(*page, "cbb_ppxh")->setCurrentIndex(model);
         else
-            page->cbb_ppxh->setEditText(typed);
+            childNamed<QComboBox>(*page, "cbb_ppxh")->setEditText(typed);
         if (os >= 0)
-            page->rdg_xtButtons->button(os)->click();
+            childNamed<QButtonGroup>(*page, "grp_xt")->button(os)->click();
         StatementTrace trace;
-        page->btn_save->click();
+        childNamed<QPushButton>(*page, "btn_save")->click();
         platform::setGuidSource({});
 
         QCOMPARE(p.boxes.texts(), QStringList{QStringLiteral("报缺成功！")});
@@ -305,20 +311,20 @@ private Q_SLOTS:
                  QStringLiteral("{1B4E28BA-2FA1-11D2-883F-0016D3CCA427}"));
 
         // Cleared: name, telephone, address, description; kept: number, department, model, system.
-        QCOMPARE(page->edt_xm->text(), QString());
-        QCOMPARE(page->edt_dh->text(), QString());
-        QCOMPARE(page->edt_dz->text(), QString());
-        QCOMPARE(page->mm_ms->toPlainText(), QString());
-        QCOMPARE(page->edt_gh->text(), QStringLiteral("07'1"));
-        QCOMPARE(page->edt_bm->text(), QStringLiteral("设备部"));
+        QCOMPARE(box(*page, "edt_xm")->text(), QString());
+        QCOMPARE(box(*page, "edt_dh")->text(), QString());
+        QCOMPARE(box(*page, "edt_dz")->text(), QString());
+        QCOMPARE(childNamed<QPlainTextEdit>(*page, "mm_ms")->toPlainText(), QString());
+        QCOMPARE(box(*page, "edt_gh")->text(), QStringLiteral("07'1"));
+        QCOMPARE(box(*page, "edt_bm")->text(), QStringLiteral("设备部"));
         QCOMPARE(page->computerType(), computertype);
         QCOMPARE(page->operatingSystem(), system);
 
         // A second report needs the look-up again.
-        page->edt_dh->setText(QStringLiteral("1"));
-        page->edt_dz->setText(QStringLiteral("2"));
-        page->mm_ms->setPlainText(QStringLiteral("3"));
-        page->btn_save->click();
+        box(*page, "edt_dh")->setText(QStringLiteral("1"));
+        box(*page, "edt_dz")->setText(QStringLiteral("2"));
+        childNamed<QPlainTextEdit>(*page, "mm_ms")->setPlainText(QStringLiteral("3"));
+        childNamed<QPushButton>(*page, "btn_save")->click();
         QCOMPARE(p.boxes.texts().last(), QStringLiteral("不能有空记录！"));
         QCOMPARE(p.reports().size(), 1);
     }
@@ -332,7 +338,7 @@ private Q_SLOTS:
         for (TBQ_base* page : {static_cast<TBQ_base*>(wy.get()), static_cast<TBQ_base*>(tx.get())}) {
             fill(*page, QStringLiteral("0202"), QStringLiteral("8801"), QStringLiteral("食堂'二楼"),
                  QStringLiteral("水管漏水\n地面积水"));
-            page->btn_save->click();
+            childNamed<QPushButton>(*page, "btn_save")->click();
         }
         QCOMPARE(p.boxes.texts(), (QStringList{QStringLiteral("报缺成功！"), QStringLiteral("报缺成功！")}));
         const QStringList rest{QStringLiteral("8801"), QStringLiteral("食堂'二楼"), QStringLiteral("<null>"),
@@ -349,11 +355,11 @@ private Q_SLOTS:
         auto page = open<TBQ_WY>(*p.dm);
         fill(*page, QStringLiteral("0202"), QStringLiteral("8801"), QStringLiteral("食堂"), QStringLiteral("漏水"));
         platform::setGuidSource([] { return QString(); });
-        page->btn_save->click();
+        childNamed<QPushButton>(*page, "btn_save")->click();
         platform::setGuidSource({});
         QCOMPARE(p.boxes.texts(), QStringList{QStringLiteral("创建GUID失败，请重试！")});
         QCOMPARE(p.reports().size(), 0);
-        QCOMPARE(page->edt_dh->text(), QStringLiteral("8801"));
+        QCOMPARE(box(*page, "edt_dh")->text(), QStringLiteral("8801"));
     }
 
     // With the service centre out of reach only the save fails; the page and the main catalog carry on.
@@ -362,19 +368,19 @@ private Q_SLOTS:
         Pages p(QStringLiteral("sqlite:/nonexistent-folder/none/ServiceCenter.sqlite"));
         auto page = open<TBQ_MIS>(*p.dm);
         fill(*page, QStringLiteral("07'1"), QStringLiteral("8801"), QStringLiteral("2号楼"), QStringLiteral("黑屏"));
-        page->btn_save->click();
+        childNamed<QPushButton>(*page, "btn_save")->click();
         QCOMPARE(p.boxes.texts(), QStringList{QStringLiteral("报缺失败！")});
-        QCOMPARE(page->edt_xm->text(), QStringLiteral("李'四"));
-        QCOMPARE(page->edt_dh->text(), QStringLiteral("8801"));
-        QCOMPARE(page->edt_dz->text(), QStringLiteral("2号楼"));
-        QCOMPARE(page->mm_ms->toPlainText(), QStringLiteral("黑屏"));
+        QCOMPARE(box(*page, "edt_xm")->text(), QStringLiteral("李'四"));
+        QCOMPARE(box(*page, "edt_dh")->text(), QStringLiteral("8801"));
+        QCOMPARE(box(*page, "edt_dz")->text(), QStringLiteral("2号楼"));
+        QCOMPARE(childNamed<QPlainTextEdit>(*page, "mm_ms")->toPlainText(), QStringLiteral("黑屏"));
         QVERIFY(p.dm->ADOConnection1.isOpen());
         QVERIFY(!p.dm->ADOConnectionJXB.isOpen());
         QVERIFY(!p.dm->ADOConnectionORA.isOpen());
-        page->edt_gh->setText(QStringLiteral("0202"));
-        page->edt_gh->setFocus();
-        QTest::keyClick(page->edt_gh, Qt::Key_Return);
-        QCOMPARE(page->edt_xm->text(), QStringLiteral("王五"));
+        box(*page, "edt_gh")->setText(QStringLiteral("0202"));
+        box(*page, "edt_gh")->setFocus();
+        QTest::keyClick(box(*page, "edt_gh"), Qt::Key_Return);
+        QCOMPARE(box(*page, "edt_xm")->text(), QStringLiteral("王五"));
         QCOMPARE(p.boxes.texts().size(), 1);
     }
 
@@ -403,41 +409,41 @@ private Q_SLOTS:
             page = open<TBQ_WY>(*p.dm);
         QCOMPARE(page->objectName(), objectName);
         QCOMPARE(page->size(), QSize(652, 439));
-        QCOMPARE(tabChain(page->edt_gh, tabs.size()), tabs);
+        QCOMPARE(tabChain(box(*page, "edt_gh"), tabs.size()), tabs);
 
         // Enter chain: telephone → address → model (MIS) or description; Enter in the model → description.
-        page->edt_dh->setFocus();
-        QTest::keyClick(page->edt_dh, Qt::Key_Return);
-        QCOMPARE(QApplication::focusWidget(), page->edt_dz);
-        QTest::keyClick(page->edt_dz, Qt::Key_Return);
+        box(*page, "edt_dh")->setFocus();
+        QTest::keyClick(box(*page, "edt_dh"), Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), box(*page, "edt_dz"));
+        QTest::keyClick(box(*page, "edt_dz"), Qt::Key_Return);
         auto* misPage = qobject_cast<TBQ_MIS*>(page.get());
         if (misPage) {
-            QVERIFY(misPage->cbb_ppxh->hasFocus());
+            QVERIFY(childNamed<QComboBox>(*misPage, "cbb_ppxh")->hasFocus());
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-            QCOMPARE(misPage->cbb_ppxh->count(), 9);
+            QCOMPARE(childNamed<QComboBox>(*misPage, "cbb_ppxh")->count(), 9);
         }
-        QCOMPARE(QApplication::focusWidget(), page->mm_ms);
-        QTest::keyClick(page->mm_ms, Qt::Key_Return);
-        QCOMPARE(page->mm_ms->toPlainText(), QStringLiteral("\n"));
+        QCOMPARE(QApplication::focusWidget(), childNamed<QPlainTextEdit>(*page, "mm_ms"));
+        QTest::keyClick(childNamed<QPlainTextEdit>(*page, "mm_ms"), Qt::Key_Return);
+        QCOMPARE(childNamed<QPlainTextEdit>(*page, "mm_ms")->toPlainText(), QStringLiteral("\n"));
 
-        const QList<QPair<QWidget*, QString>> names{{page->edt_gh, QStringLiteral("报缺人工号：")},
-                                                   {page->edt_xm, QStringLiteral("报缺人姓名：")},
-                                                   {page->edt_bm, QStringLiteral("报缺人部门：")},
-                                                   {page->edt_dh, QStringLiteral("报缺人电话：")},
-                                                   {page->edt_dz, QStringLiteral("报缺人地址：")},
-                                                   {page->mm_ms, QStringLiteral("故障描述：")}};
+        const QList<QPair<QWidget*, QString>> names{{box(*page, "edt_gh"), QStringLiteral("报缺人工号：")},
+                                                   {box(*page, "edt_xm"), QStringLiteral("报缺人姓名：")},
+                                                   {box(*page, "edt_bm"), QStringLiteral("报缺人部门：")},
+                                                   {box(*page, "edt_dh"), QStringLiteral("报缺人电话：")},
+                                                   {box(*page, "edt_dz"), QStringLiteral("报缺人地址：")},
+                                                   {childNamed<QPlainTextEdit>(*page, "mm_ms"), QStringLiteral("故障描述：")}};
         for (const auto& [box, label] : names)
             QCOMPARE(QAccessible::queryAccessibleInterface(box)->text(QAccessible::Name), label);
-        QVERIFY(page->edt_xm->isReadOnly() && page->edt_bm->isReadOnly());
-        QVERIFY(!page->edt_dh->isReadOnly());
+        QVERIFY(box(*page, "edt_xm")->isReadOnly() && box(*page, "edt_bm")->isReadOnly());
+        QVERIFY(!box(*page, "edt_dh")->isReadOnly());
         if (misPage) {
-            QCOMPARE(misPage->rdg_xt->title(), QStringLiteral("操作系统"));
+            QCOMPARE(childNamed<QGroupBox>(*misPage, "rdg_xt")->title(), QStringLiteral("操作系统"));
             QStringList systems;
             for (int i = 0; i < 6; ++i)
-                systems << misPage->rdg_xtButtons->button(i)->text();
+                systems << childNamed<QButtonGroup>(*misPage, "grp_xt")->button(i)->text();
             QCOMPARE(systems, (QStringList{"Windows9x", "Windows2000", "WindowsXP", "Windows2003", "WindowsME",
                                            "Windows7"}));
-            QCOMPARE(misPage->cbb_ppxh->currentText(), QStringLiteral("--请选择机器型号--"));
+            QCOMPARE(childNamed<QComboBox>(*misPage, "cbb_ppxh")->currentText(), QStringLiteral("--请选择机器型号--"));
         }
     }
 };

@@ -88,8 +88,8 @@ private Q_SLOTS:
         QCOMPARE(p->windowTitle(), QStringLiteral("通知"));
         QCOMPARE(p->Panel1->text(), QStringLiteral("消息"));
         QCOMPARE(p->Memo1->toPlainText(), QStringLiteral("    明天8点检修|2号机"));
-        QCOMPARE(c.m->soundRequests, 1);
-        QVERIFY(c.m->Timer_tp->isActive());
+        QCOMPARE(c.m->noticeSoundRequests(), 1);
+        QVERIFY(c.m->trayAlertRunning());
     }
 
 #ifndef Q_OS_WIN
@@ -118,7 +118,7 @@ private Q_SLOTS:
         c.send(notices::showDatagram(QStringLiteral("通知"), QStringLiteral("消息"), QStringLiteral("声音")));
         QVERIFY(QTest::qWaitFor([&] { return Client::popups().size() == 1; }, 5000));
         QVERIFY2(clock.elapsed() < 1000, qPrintable(QStringLiteral("%1 ms to the pop-up").arg(clock.elapsed())));
-        QCOMPARE(c.m->soundRequests, 1);
+        QCOMPARE(c.m->noticeSoundRequests(), 1);
         QVERIFY(!c.m->findChild<QSoundEffect*>());
     }
 #endif
@@ -142,7 +142,7 @@ private Q_SLOTS:
         QTest::qWait(100);
         QCOMPARE(Client::popups().size(), 1);
         QCOMPARE(Client::popups().first()->windowTitle(), QStringLiteral("marker"));
-        QCOMPARE(c.m->soundRequests, 1);
+        QCOMPARE(c.m->noticeSoundRequests(), 1);
     }
 
     void longDatagramShowsItsFirst1024Bytes()
@@ -175,7 +175,7 @@ private Q_SLOTS:
         const QPoint at = open.first()->pos();
         for (Ttctz* p : open)
             QCOMPARE(p->pos(), at);
-        QVERIFY(c.m->soundRequests >= Tmain::kPopupBound);
+        QVERIFY(c.m->noticeSoundRequests() >= Tmain::kPopupBound);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         int alive = 0;
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -183,7 +183,7 @@ private Q_SLOTS:
         QVERIFY2(alive <= Tmain::kPopupBound + 1, qPrintable(QString::number(alive))); // and the prepared one
         // Making room is no user's closing: the main window stays hidden and the tray goes on flashing.
         QVERIFY(!c.m->isVisible());
-        QVERIFY(c.m->Timer_tp->isActive());
+        QVERIFY(c.m->trayAlertRunning());
     }
 
     // 1,000 show datagrams a second from another thread: the event loop keeps its turns (a 5 ms timer
@@ -302,12 +302,13 @@ private Q_SLOTS:
     {
         QFETCH(bool, byPicture);
         Client c;
-        c.m->tray_added = true; // logged in, window hidden
+        c.m->show(); // logged in, window hidden
+        c.m->hide();
         c.m->IdUDPServerUDPRead("show|first||");
         c.m->IdUDPServerUDPRead("show|second||");
         QCOMPARE(Client::popups().size(), 2);
         c.m->Timer_tpTimer();
-        QCOMPARE(c.m->iconName, QStringLiteral("SMAIL"));
+        QCOMPARE(c.m->trayIconName(), QStringLiteral("SMAIL"));
         QPointer<Ttctz> top;
         for (Ttctz* p : Client::popups())
             if (p->windowTitle() == QLatin1String("second"))
@@ -317,8 +318,8 @@ private Q_SLOTS:
             top->SpeedButton1->click();
         else
             top->close();
-        QVERIFY(!c.m->Timer_tp->isActive());
-        QCOMPARE(c.m->iconName, QStringLiteral("BIG"));
+        QVERIFY(!c.m->trayAlertRunning());
+        QCOMPARE(c.m->trayIconName(), QStringLiteral("BIG"));
         QVERIFY(c.m->isVisible());
         QTRY_VERIFY(!top); // freed
         QCOMPARE(Client::popups().size(), 1); // the other pop-up stays
@@ -373,7 +374,7 @@ private Q_SLOTS:
         s.writeDatagram("show|after the flood||", QHostAddress::LocalHost, c.port);
         QVERIFY(QTest::qWaitFor([&] { return Client::popups().size() == 1; }, 30000));
         QCOMPARE(Client::popups().first()->windowTitle(), QStringLiteral("after the flood"));
-        QCOMPARE(c.m->soundRequests, 1);
+        QCOMPARE(c.m->noticeSoundRequests(), 1);
 #if !defined(__SANITIZE_ADDRESS__) // the address sanitizer holds freed memory back: resident size says nothing
         QVERIFY2(residentKiB() - before < 20 * 1024, qPrintable(QStringLiteral("grew by %1 KiB").arg(residentKiB() - before)));
 #endif

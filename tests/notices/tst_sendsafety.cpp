@@ -110,8 +110,8 @@ struct Client {
     }
 
     void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
-    void navigate(const QString& caption) { click(m->RzGroupBar1->findItem(caption)); }
-    Tfstz* page() const { return qobject_cast<Tfstz*>(m->fstz.data()); }
+    void navigate(const QString& caption) { click(childNamed<NavBar>(*m, "RzGroupBar1")->findItem(caption)); }
+    Tfstz* page() const { return qobject_cast<Tfstz*>(m->page(Tmain::Page::Send)); }
     bool received(int n)
     {
         return QTest::qWaitFor([this, n] { return got.size() >= n; }, 10000);
@@ -225,7 +225,7 @@ private Q_SLOTS:
         QVERIFY(c.page()->lbl_progress->text().startsWith(QStringLiteral("正在保存通知：")));
         // The reply, while the send's transaction is open.
         c.navigate(QStringLiteral("通知浏览"));
-        Ttzll* browser = c.m->tzll;
+        Ttzll* browser = c.m->browser();
         browser->RzDBGrid1->setCurrentCell(0, 2);
         browser->N1->trigger();
         browser->RzEdit1->setText(QStringLiteral("收到"));
@@ -309,13 +309,13 @@ private Q_SLOTS:
         if (how == QLatin1String("close")) {
             c.m->close();
             QVERIFY(!c.m->isVisible());
-            QVERIFY(!c.m->fstz); // the page has gone with the window
+            QVERIFY(!c.m->page(Tmain::Page::Send)); // the page has gone with the window
             QVERIFY(c.sendEnded());
             QCOMPARE(c.boxes.texts(), QStringList{QStringLiteral("发送成功！")});
         } else {
             c.boxes.answers = {platform::IdYes};
             if (how == QLatin1String("tray"))
-                c.m->miclose->trigger();
+                childNamed<QAction>(*c.m, "miclose")->trigger();
             else
                 c.navigate(QStringLiteral("退出"));
             // The question, then the send's result, then the end.

@@ -204,7 +204,7 @@ private:
     static Tmain* mainWindow() { return topLevel<Tmain>(); }
     static Tdl* loginDialog() { return topLevel<Tdl>(); }
 
-    Ttzll* browser() const { return mainWindow() ? mainWindow()->tzll.data() : nullptr; }
+    Ttzll* browser() const { return mainWindow() ? mainWindow()->browser() : nullptr; }
 
     // Clicks on a row of the browser's grid (1-based); false when there is no such row.
     bool pickRow(Ttzll* b, int row)
@@ -256,14 +256,14 @@ private:
             return fail(QStringLiteral("no main window"));
 
         if (cmd == QLatin1String("nav")) {
-            QToolButton* item = mainWindow()->RzGroupBar1->findItem(arg(1));
+            QToolButton* item = mainWindow()->findChild<NavBar*>(QStringLiteral("RzGroupBar1"))->findItem(arg(1));
             if (!item || !item->isVisible())
                 return fail(QStringLiteral("no visible item ") + arg(1));
             click(item);
-            return finish({QStringLiteral("ok"), mainWindow()->pt_title->text()});
+            return finish({QStringLiteral("ok"), mainWindow()->findChild<QLabel*>(QStringLiteral("pt_title"))->text()});
         }
         if (cmd == QLatin1String("choose") || cmd == QLatin1String("subject") || cmd == QLatin1String("send")) {
-            auto* page = qobject_cast<Tfstz*>(mainWindow()->fstz.data());
+            auto* page = qobject_cast<Tfstz*>(mainWindow()->page(Tmain::Page::Send));
             if (!page || !page->isVisible())
                 return fail(QStringLiteral("the send page is not shown"));
             if (cmd == QLatin1String("choose")) {
@@ -364,31 +364,34 @@ private:
         }
         if (cmd == QLatin1String("report")) {
             TBQ_base* page = nullptr;
-            for (QWidget* w : {mainWindow()->BQ_MIS.data(), mainWindow()->BQ_WY.data(), mainWindow()->BQ_TX.data()})
+            for (QWidget* w : {mainWindow()->page(Tmain::Page::MisDefects), mainWindow()->page(Tmain::Page::PropertyDefects), mainWindow()->page(Tmain::Page::TelecomDefects)})
                 if (auto* p = qobject_cast<TBQ_base*>(w); p && p->isVisible())
                     page = p;
             if (!page)
                 return fail(QStringLiteral("no defect page is shown"));
-            page->edt_gh->clear();
-            type(page->edt_gh, arg(1));
-            QTest::keyClick(page->edt_gh, Qt::Key_Return);
-            type(page->edt_dh, arg(2));
-            type(page->edt_dz, arg(3));
-            type(page->mm_ms, arg(4));
+            const auto box = [page](const char* name) { return page->findChild<QLineEdit*>(QLatin1String(name)); };
+            box("edt_gh")->clear();
+            type(box("edt_gh"), arg(1));
+            QTest::keyClick(box("edt_gh"), Qt::Key_Return);
+            type(box("edt_dh"), arg(2));
+            type(box("edt_dz"), arg(3));
+            type(page->findChild<QPlainTextEdit*>(QStringLiteral("mm_ms")), arg(4));
             if (auto* mis = qobject_cast<TBQ_MIS*>(page)) { // the computer's model and system, when given
                 if (!arg(5).isEmpty()) {
-                    mis->cbb_ppxh->lineEdit()->clear();
-                    type(mis->cbb_ppxh->lineEdit(), arg(5));
+                    QLineEdit* model = mis->findChild<QComboBox*>(QStringLiteral("cbb_ppxh"))->lineEdit();
+                    model->clear();
+                    type(model, arg(5));
                 }
-                if (QAbstractButton* system = mis->rdg_xtButtons->button(arg(6).toInt()); system && !arg(6).isEmpty())
+                const auto* systems = mis->findChild<QButtonGroup*>(QStringLiteral("grp_xt"));
+                if (QAbstractButton* system = systems->button(arg(6).toInt()); system && !arg(6).isEmpty())
                     click(system);
             }
-            const QStringList lookedUp{page->edt_xm->text(), page->edt_bm->text()}; // cleared by a saved report
-            click(page->btn_save);
+            const QStringList lookedUp{box("edt_xm")->text(), box("edt_bm")->text()}; // cleared by a saved report
+            click(page->findChild<QPushButton*>(QStringLiteral("btn_save")));
             return finish(QStringList{QStringLiteral("ok")} + lookedUp);
         }
         if (cmd == QLatin1String("password")) {
-            auto* page = qobject_cast<Tggkl*>(mainWindow()->ggkl.data());
+            auto* page = qobject_cast<Tggkl*>(mainWindow()->page(Tmain::Page::Password));
             if (!page || !page->isVisible())
                 return fail(QStringLiteral("the password page is not shown"));
             type(page->edt_kl, arg(1));

@@ -72,13 +72,14 @@ int main(int argc, char** argv)
 
         mainWindow.show();
         save(&mainWindow, out, QStringLiteral("main"));
-        mainWindow.RzGroup2Items1Click(mainWindow.RzGroupBar1->findItem(QStringLiteral("发送通知")));
+        const NavBar* nav = childNamed<NavBar>(mainWindow, "RzGroupBar1");
+        mainWindow.RzGroup2Items1Click(nav->findItem(QStringLiteral("发送通知")));
         save(&mainWindow, out, QStringLiteral("main-send"));
-        mainWindow.RzGroup2Items0Click(mainWindow.RzGroupBar1->findItem(QStringLiteral("通知浏览")));
+        mainWindow.RzGroup2Items0Click(nav->findItem(QStringLiteral("通知浏览")));
         save(&mainWindow, out, QStringLiteral("main-browser-query"));
-        mainWindow.RzGroup4Items0Click(mainWindow.RzGroupBar1->findItem(QStringLiteral("MIS 缺陷")));
+        mainWindow.RzGroup4Items0Click(nav->findItem(QStringLiteral("MIS 缺陷")));
         save(&mainWindow, out, QStringLiteral("main-defect-mis"));
-        mainWindow.RzGroup4Items1Click(mainWindow.RzGroupBar1->findItem(QStringLiteral("物业缺陷")));
+        mainWindow.RzGroup4Items1Click(nav->findItem(QStringLiteral("物业缺陷")));
         save(&mainWindow, out, QStringLiteral("main-defect-property"));
         {
             Tjxbxq form(dm);
@@ -86,16 +87,16 @@ int main(int argc, char** argv)
             form.show();
             save(&form, out, QStringLiteral("defect-elimination"));
         }
-        mainWindow.RzGroup1Items0Click(mainWindow.RzGroupBar1->findItem(QStringLiteral("MIS口令更改")));
+        mainWindow.RzGroup1Items0Click(nav->findItem(QStringLiteral("MIS口令更改")));
         save(&mainWindow, out, QStringLiteral("main-password"));
         {
             Tyhxxpz staff(dm, &mainWindow);
             staff.show();
             save(&staff, out, QStringLiteral("staff-configuration"));
         }
-        mainWindow.RzGroup2Items0Click(mainWindow.RzGroupBar1->findItem(QStringLiteral("通知浏览")));
-        mainWindow.tzll->N1Click();
-        mainWindow.tzll->RzEdit1->setText(QStringLiteral("收到，马上处理。"));
+        mainWindow.RzGroup2Items0Click(nav->findItem(QStringLiteral("通知浏览")));
+        mainWindow.browser()->N1Click();
+        mainWindow.browser()->RzEdit1->setText(QStringLiteral("收到，马上处理。"));
         save(&mainWindow, out, QStringLiteral("main-browser-reply"));
         mainWindow.IdUDPServerUDPRead(notices::showDatagram(QStringLiteral("通知"), QStringLiteral("消息"),
                                                             QStringLiteral("请于明天上午9点到2号机组现场确认给水泵检修结果。")));

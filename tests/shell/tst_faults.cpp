@@ -75,7 +75,7 @@ struct Client {
     }
 
     void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
-    void navigate(const QString& caption) { click(m->RzGroupBar1->findItem(caption)); }
+    void navigate(const QString& caption) { click(childNamed<NavBar>(*m, "RzGroupBar1")->findItem(caption)); }
 
     // Everything in the four databases, table by table.
     QStringList contents() const
@@ -144,10 +144,10 @@ void prepare(Client& c, const QString& action)
         // A notice that arrives after the window came up: only a new listing shows it.
         c.w.sql(QStringLiteral("vek"), QStringLiteral(
             "insert into tbl_main(bh,xt,lx,zt,fsr,fsrgh,jsr,jsrgh,fsrq,jsrq,sfcy) values('{3}','消息','通知','三','李四','10232','张三','10231','2026-12-03','2026-12-03','否')"));
-        QCOMPARE(c.m->tzll->RzDBGrid1->rowCount(), 2);
+        QCOMPARE(c.m->browser()->RzDBGrid1->rowCount(), 2);
     } else if (action == QLatin1String("send")) {
         c.navigate(QStringLiteral("发送通知"));
-        auto* page = qobject_cast<Tfstz*>(c.m->fstz.data());
+        auto* page = qobject_cast<Tfstz*>(c.m->page(Tmain::Page::Send));
         QVERIFY(page);
         const auto found = page->TreeView1->findItems(QStringLiteral("李四"), Qt::MatchExactly | Qt::MatchRecursive);
         QCOMPARE(found.size(), 1);
@@ -157,14 +157,14 @@ void prepare(Client& c, const QString& action)
         page->edt_zt->setText(QStringLiteral("检修"));
     } else if (action == QLatin1String("password")) {
         c.navigate(QStringLiteral("MIS口令更改"));
-        QVERIFY(qobject_cast<Tggkl*>(c.m->ggkl.data()));
+        QVERIFY(qobject_cast<Tggkl*>(c.m->page(Tmain::Page::Password)));
     } else if (action == QLatin1String("staff")) {
         c.staff = new Tyhxxpz(*c.dm, c.m.get());
         c.staff->show();
         QCOMPARE(c.staff->DBGrid1->rowCount(), 1);
     } else if (action == QLatin1String("defect")) {
         c.navigate(QStringLiteral("MIS 缺陷"));
-        QVERIFY(qobject_cast<TBQ_MIS*>(c.m->BQ_MIS.data()));
+        QVERIFY(qobject_cast<TBQ_MIS*>(c.m->page(Tmain::Page::MisDefects)));
     }
     QVERIFY2(c.boxes.boxes.isEmpty(), qPrintable(c.boxes.texts().join(QLatin1Char('\n'))));
 }
@@ -184,24 +184,24 @@ void act(Client& c, const QString& action)
     if (action == QLatin1String("list")) {
         c.navigate(QStringLiteral("通知浏览"));
     } else if (action == QLatin1String("mark read")) {
-        QTableWidget* grid = c.m->tzll->RzDBGrid1;
+        QTableWidget* grid = c.m->browser()->RzDBGrid1;
         const QPoint at = grid->visualItemRect(grid->item(0, 2)).center();
         // A real double-click: press and release, then the second press as the double-click.
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
     } else if (action == QLatin1String("reply")) {
-        c.m->tzll->N1->trigger();
-        QLineEdit* text = c.m->tzll->RzEdit1;
+        c.m->browser()->N1->trigger();
+        QLineEdit* text = c.m->browser()->RzEdit1;
         text->clear();
         type(text, QStringLiteral("收到"));
         QTest::keyClick(text, Qt::Key_Return);
     } else if (action == QLatin1String("send")) {
         // The send stores off the user-interface thread: the action ends with its result.
-        auto* page = qobject_cast<Tfstz*>(c.m->fstz.data());
+        auto* page = qobject_cast<Tfstz*>(c.m->page(Tmain::Page::Send));
         c.click(page->Button3);
         QVERIFY(QTest::qWaitFor([page] { return !page->isSending(); }, 20000));
     } else if (action == QLatin1String("password")) {
-        auto* page = qobject_cast<Tggkl*>(c.m->ggkl.data());
+        auto* page = qobject_cast<Tggkl*>(c.m->page(Tmain::Page::Password));
         page->edt_kl->setText(QStringLiteral("旧pw"));
         page->edt_xkl->setText(kNewPassword);
         c.click(page->btn_zc);
@@ -211,14 +211,14 @@ void act(Client& c, const QString& action)
         c.click(c.staff->btn_bc);
     } else if (action == QLatin1String("attendance")) {
         ServerClock clock(QDateTime(QDate(2029, 2, 28), QTime(9, 0)));
-        c.click(c.m->RzGroup3->item(0));
+        c.click(childNamed<NavGroup>(*c.m, "RzGroup3")->item(0));
     } else if (action == QLatin1String("defect")) {
-        auto* page = qobject_cast<TBQ_MIS*>(c.m->BQ_MIS.data());
-        page->edt_xm->setText(QStringLiteral("张三"));
-        page->edt_dh->setText(QStringLiteral("6120"));
-        page->edt_dz->setText(QStringLiteral("集控楼"));
-        page->mm_ms->setPlainText(QStringLiteral("打印机不出纸"));
-        c.click(page->btn_save);
+        auto* page = qobject_cast<TBQ_MIS*>(c.m->page(Tmain::Page::MisDefects));
+        childNamed<QLineEdit>(*page, "edt_xm")->setText(QStringLiteral("张三"));
+        childNamed<QLineEdit>(*page, "edt_dh")->setText(QStringLiteral("6120"));
+        childNamed<QLineEdit>(*page, "edt_dz")->setText(QStringLiteral("集控楼"));
+        childNamed<QPlainTextEdit>(*page, "mm_ms")->setPlainText(QStringLiteral("打印机不出纸"));
+        c.click(childNamed<QPushButton>(*page, "btn_save"));
     }
 }
 
@@ -226,7 +226,7 @@ void act(Client& c, const QString& action)
 bool done(const Client& c, const QString& action)
 {
     if (action == QLatin1String("list"))
-        return c.m->tzll && c.m->tzll->RzDBGrid1->rowCount() == 3 && c.m->tzll->RzDBGrid1->item(0, 2)->text() == QStringLiteral("三");
+        return c.m->browser() && c.m->browser()->RzDBGrid1->rowCount() == 3 && c.m->browser()->RzDBGrid1->item(0, 2)->text() == QStringLiteral("三");
     if (action == QLatin1String("mark read"))
         return c.count(QStringLiteral("vek"), QStringLiteral("select count(*) from tbl_main where sfcy='是'")) == 1;
     if (action == QLatin1String("reply") || action == QLatin1String("send"))

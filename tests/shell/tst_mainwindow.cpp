@@ -53,12 +53,17 @@ struct World {
         VekApplication::instance()->destroyOwned();
         m.reset();
     }
-    void click(const QString& caption) { m->RzGroupBar1->findItem(caption)->click(); }
+    template <class T>
+    T* child(const char* name) const
+    {
+        return childNamed<T>(*m, name);
+    }
+    void click(const QString& caption) { child<NavBar>("RzGroupBar1")->findItem(caption)->click(); }
     QStringList gridColumn(int column) const
     {
         QStringList out;
-        for (int r = 0; r < m->tzll->RzDBGrid1->rowCount(); ++r)
-            out << m->tzll->RzDBGrid1->item(r, column)->text();
+        for (int r = 0; r < m->browser()->RzDBGrid1->rowCount(); ++r)
+            out << m->browser()->RzDBGrid1->item(r, column)->text();
         return out;
     }
 };
@@ -77,23 +82,23 @@ private Q_SLOTS:
         QCOMPARE(trace.texts(QStringLiteral("ADOConnection1")),
                  QStringList{QStringLiteral("select * from tbl_main \r\n where jsrgh ='10231'\r\n and sfcy='否'\r\n order by fsrq desc")});
         QCOMPARE(d.gridColumn(2), (QStringList{QStringLiteral("未读二"), QStringLiteral("未读一")}));
-        QCOMPARE(d.m->RzPageControl1->currentIndex(), 0);
-        QCOMPARE(d.m->pt_title->text(), QStringLiteral("通知浏览"));
-        QCOMPARE(d.m->StatusBarPanel0->text(), QStringLiteral("用户：张三"));
-        QCOMPARE(d.m->StatusBarPanel1->text(),
+        QCOMPARE(d.child<QStackedWidget>("RzPageControl1")->currentIndex(), 0);
+        QCOMPARE(d.child<QLabel>("pt_title")->text(), QStringLiteral("通知浏览"));
+        QCOMPARE(d.child<QLabel>("StatusBar1Panel0")->text(), QStringLiteral("用户：张三"));
+        QCOMPARE(d.child<QLabel>("StatusBar1Panel1")->text(),
                  QStringLiteral("当前日期：") + clock.day() + QStringLiteral("    "));
         // The status bar's ten-second tick follows the workstation clock across midnight.
         clock.set(clock.now().addSecs(20));
-        QVERIFY(d.m->Timer2->isActive() && d.m->Timer2->interval() == 10000);
+        QVERIFY(d.child<QTimer>("Timer2")->isActive() && d.child<QTimer>("Timer2")->interval() == 10000);
         d.m->Timer2Timer();
-        QCOMPARE(d.m->StatusBarPanel1->text(), QStringLiteral("当前日期：2029-03-01    "));
+        QCOMPARE(d.child<QLabel>("StatusBar1Panel1")->text(), QStringLiteral("当前日期：2029-03-01    "));
         QCOMPARE(d.m->windowTitle(), QStringLiteral("Vekora客户端"));
         QCOMPARE(d.m->size(), QSize(875, 566));
         QVERIFY2((d.m->geometry().center() - QGuiApplication::primaryScreen()->availableGeometry().center()).manhattanLength() <= 4,
                  qPrintable(QStringLiteral("%1,%2 in %3x%4").arg(d.m->geometry().x()).arg(d.m->geometry().y())
                                 .arg(QGuiApplication::primaryScreen()->availableGeometry().width())
                                 .arg(QGuiApplication::primaryScreen()->availableGeometry().height())));
-        QVERIFY(!d.m->RzGroup3->isVisible());
+        QVERIFY(!d.child<NavGroup>("RzGroup3")->isVisible());
         QVERIFY(d.boxes.boxes.isEmpty());
     }
 
@@ -102,7 +107,7 @@ private Q_SLOTS:
     {
         World d;
         d.m->show();
-        d.m->tzll->cbb_yd->setCurrentIndex(0);
+        d.m->browser()->cbb_yd->setCurrentIndex(0);
         StatementTrace trace;
         d.click(QStringLiteral("通知浏览"));
         // The equipment-update look-up, then the listing under both names.
@@ -112,7 +117,7 @@ private Q_SLOTS:
                                          " union select * from tbl_main where jsrgh ='10231') tmp \r\n where 1=1 \r\n\r\n order by fsrq desc"));
         QCOMPARE(d.gridColumn(2), (QStringList{QStringLiteral("OA名下"), QStringLiteral("未读二"), QStringLiteral("已读"),
                                                QStringLiteral("未读一")}));
-        QCOMPARE(d.m->tzll->RzDBGrid1->item(2, 0)->foreground().color(), QColor(128, 0, 0)); // read: maroon
+        QCOMPARE(d.m->browser()->RzDBGrid1->item(2, 0)->foreground().color(), QColor(128, 0, 0)); // read: maroon
     }
 
     void attendanceGroupForTheInformationCentre_data()
@@ -129,7 +134,7 @@ private Q_SLOTS:
         QFETCH(bool, visible);
         World d(QStringLiteral("10231"), code);
         d.m->show();
-        QCOMPARE(d.m->RzGroup3->isVisible(), visible);
+        QCOMPARE(d.child<NavGroup>("RzGroup3")->isVisible(), visible);
     }
 
     void pagesAreEmbeddedOnFirstUse()
@@ -137,25 +142,25 @@ private Q_SLOTS:
         World d;
         d.m->show();
         d.click(QStringLiteral("发送通知"));
-        QPointer<QWidget> send = d.m->fstz;
+        QPointer<QWidget> send = d.m->page(Tmain::Page::Send);
         QVERIFY(send);
-        QCOMPARE(d.m->RzPageControl1->currentIndex(), 1);
-        QCOMPARE(d.m->pt_title->text(), QStringLiteral("发送通知"));
-        QCOMPARE(send->parentWidget(), d.m->Tabfstz);
+        QCOMPARE(d.child<QStackedWidget>("RzPageControl1")->currentIndex(), 1);
+        QCOMPARE(d.child<QLabel>("pt_title")->text(), QStringLiteral("发送通知"));
+        QCOMPARE(send->parentWidget(), d.child<QWidget>("Tabfstz"));
         d.click(QStringLiteral("MIS 缺陷"));
-        QCOMPARE(d.m->RzPageControl1->currentIndex(), 3);
+        QCOMPARE(d.child<QStackedWidget>("RzPageControl1")->currentIndex(), 3);
         d.click(QStringLiteral("发送通知"));
-        QCOMPARE(d.m->fstz.data(), send.data()); // reused
+        QCOMPARE(d.m->page(Tmain::Page::Send), send.data()); // reused
         d.click(QStringLiteral("物业缺陷"));
-        QCOMPARE(d.m->RzPageControl1->currentIndex(), 4);
+        QCOMPARE(d.child<QStackedWidget>("RzPageControl1")->currentIndex(), 4);
         d.click(QStringLiteral("MIS口令更改"));
-        QCOMPARE(d.m->RzPageControl1->currentIndex(), 2);
+        QCOMPARE(d.child<QStackedWidget>("RzPageControl1")->currentIndex(), 2);
         // The two hidden items are wired all the same.
-        QVERIFY(!d.m->RzGroup4->item(2)->isVisible() && !d.m->RzGroup4->item(3)->isVisible());
-        d.m->RzGroup4Items2Click(d.m->RzGroup4->item(2));
-        QCOMPARE(d.m->RzPageControl1->currentIndex(), 5);
-        d.m->RzGroup4Items3Click(d.m->RzGroup4->item(3));
-        QCOMPARE(d.m->RzPageControl1->currentIndex(), 6);
+        QVERIFY(!d.child<NavGroup>("RzGroup4")->item(2)->isVisible() && !d.child<NavGroup>("RzGroup4")->item(3)->isVisible());
+        d.m->RzGroup4Items2Click(d.child<NavGroup>("RzGroup4")->item(2));
+        QCOMPARE(d.child<QStackedWidget>("RzPageControl1")->currentIndex(), 5);
+        d.m->RzGroup4Items3Click(d.child<NavGroup>("RzGroup4")->item(3));
+        QCOMPARE(d.child<QStackedWidget>("RzPageControl1")->currentIndex(), 6);
     }
 
     // The close button hides the window and frees the send page, the browser and the password page;
@@ -167,19 +172,19 @@ private Q_SLOTS:
         d.click(QStringLiteral("发送通知"));
         d.click(QStringLiteral("MIS口令更改"));
         d.click(QStringLiteral("MIS 缺陷"));
-        QPointer<QWidget> mis = d.m->BQ_MIS;
-        QPointer<QWidget> send = d.m->fstz;
+        QPointer<QWidget> mis = d.m->page(Tmain::Page::MisDefects);
+        QPointer<QWidget> send = d.m->page(Tmain::Page::Send);
         QVERIFY(d.m->close() == false);
         QVERIFY(!d.m->isVisible());
-        QVERIFY(!send && !d.m->fstz && !d.m->tzll && !d.m->ggkl);
-        QVERIFY(mis && d.m->BQ_MIS);
+        QVERIFY(!send && !d.m->page(Tmain::Page::Send) && !d.m->browser() && !d.m->page(Tmain::Page::Password));
+        QVERIFY(mis && d.m->page(Tmain::Page::MisDefects));
         QVERIFY(d.boxes.boxes.isEmpty());
         // Showing again lands on the browser with the unread notices.
         d.m->miPropertiesClick();
         QVERIFY(d.m->isVisible());
-        QVERIFY(d.m->tzll);
-        QCOMPARE(d.m->RzPageControl1->currentIndex(), 0);
-        QCOMPARE(d.m->pt_title->text(), QStringLiteral("通知浏览"));
+        QVERIFY(d.m->browser());
+        QCOMPARE(d.child<QStackedWidget>("RzPageControl1")->currentIndex(), 0);
+        QCOMPARE(d.child<QLabel>("pt_title")->text(), QStringLiteral("通知浏览"));
     }
 
     void navigationMessages_data()
@@ -201,7 +206,7 @@ private Q_SLOTS:
         d.click(item);
         QCOMPARE(d.boxes.texts(), QStringList{message});
         QCOMPARE(d.boxes.boxes[0].flags, 48);
-        QVERIFY(!d.m->yhxxpz);
+        QVERIFY(!d.m->page(Tmain::Page::UserConfiguration));
     }
 
     void configurationForAnAdministrator()
@@ -219,7 +224,7 @@ private Q_SLOTS:
         QCOMPARE(title, QStringLiteral("用户信息配置"));
         QVERIFY(d.boxes.boxes.isEmpty());
         QTest::qWait(0);
-        QVERIFY(!d.m->yhxxpz); // freed when closed
+        QVERIFY(!d.m->page(Tmain::Page::UserConfiguration)); // freed when closed
     }
 
     // The browser's "设备管理消缺" opens a new modal elimination form for the notice's defect.
@@ -229,7 +234,7 @@ private Q_SLOTS:
         d.w.sql(QStringLiteral("vek"), QStringLiteral(
             "insert into tbl_main(bh,xt,lx,zt,jsrgh,fsrq,sfcy,bz) values('{E}','设备管理缺陷','消缺通知','缺陷代码：X','10231','2027-01-09','否','F1')"));
         d.m->show();
-        d.m->tzll->setCurrentRecord(1);
+        d.m->browser()->setCurrentRecord(1);
         QStringList opened;
         for (int i = 0; i < 2; ++i) {
             QTimer::singleShot(0, [&] {
@@ -238,7 +243,7 @@ private Q_SLOTS:
                     f->close();
                 }
             });
-            d.m->tzll->N3Click();
+            d.m->browser()->N3Click();
         }
         QCOMPARE(opened, (QStringList{"F1", "F1"}));
     }
@@ -248,8 +253,8 @@ private Q_SLOTS:
         World d(QStringLiteral("10402"), QStringLiteral("40830201"));
         ServerClock clock(QDateTime(QDate(2029, 2, 28), QTime(8, 30)));
         d.m->show();
-        d.m->RzGroup3->item(0)->click();
-        d.m->RzGroup3->item(1)->click();
+        d.child<NavGroup>("RzGroup3")->item(0)->click();
+        d.child<NavGroup>("RzGroup3")->item(1)->click();
         QCOMPARE(d.boxes.texts(), (QStringList{QStringLiteral("您今天上午签到成功！"), QStringLiteral("现在是上午！")}));
         QCOMPARE(d.w.value(QStringLiteral("ServiceCenter"), QStringLiteral("select usercode || ' ' || userdeptcode from Attendance")),
                  QStringLiteral("10402 4083"));
@@ -270,37 +275,40 @@ private Q_SLOTS:
     void flashing()
     {
         World d;
-        QVERIFY(d.m->Timer_vercheck->isActive()); // the version check runs before any login
-        QCOMPARE(d.m->Timer_vercheck->interval(), 600000);
-        QCOMPARE(d.m->iconName, QStringLiteral("BIG"));
-        QCOMPARE(d.m->TrayIcon1->toolTip(), QStringLiteral("Vekora客户端"));
-        QVERIFY(d.m->TrayIcon1->isVisible());
-        QCOMPARE(d.m->Timer_tp->interval(), 800);
-        QVERIFY(!d.m->Timer_tp->isActive());
+        const QTimer* versionCheck = d.child<QTimer>("Timer_vercheck");
+        QTimer* flashing = d.child<QTimer>("Timer_tp");
+        const QSystemTrayIcon* tray = d.child<QSystemTrayIcon>("TrayIcon1");
+        QVERIFY(versionCheck->isActive()); // the version check runs before any login
+        QCOMPARE(versionCheck->interval(), 600000);
+        QCOMPARE(d.m->trayIconName(), QStringLiteral("BIG"));
+        QCOMPARE(tray->toolTip(), QStringLiteral("Vekora客户端"));
+        QVERIFY(tray->isVisible());
+        QCOMPARE(flashing->interval(), 800);
+        QVERIFY(!d.m->trayAlertRunning());
         QStringList seen;
         for (int i = 0; i < 4; ++i) {
             d.m->Timer_tpTimer();
-            seen << d.m->iconName;
+            seen << d.m->trayIconName();
         }
         QCOMPARE(seen, (QStringList{"SMAIL", "BIG", "NORMAL", "SMAIL"}));
         // Stopping leaves the last step; a restart goes on from it; jz restores the steady icon only.
-        d.m->Timer_tp->start();
-        d.m->Timer_tp->stop();
-        QCOMPARE(d.m->iconName, QStringLiteral("SMAIL"));
+        flashing->start();
+        flashing->stop();
+        QCOMPARE(d.m->trayIconName(), QStringLiteral("SMAIL"));
         d.m->Timer_tpTimer();
-        QCOMPARE(d.m->iconName, QStringLiteral("BIG"));
+        QCOMPARE(d.m->trayIconName(), QStringLiteral("BIG"));
         d.m->Timer_tpTimer();
-        QCOMPARE(d.m->iconName, QStringLiteral("NORMAL"));
+        QCOMPARE(d.m->trayIconName(), QStringLiteral("NORMAL"));
         d.m->jz();
-        QCOMPARE(d.m->iconName, QStringLiteral("BIG"));
-        QCOMPARE(d.m->icon_step, 0);
+        QCOMPARE(d.m->trayIconName(), QStringLiteral("BIG"));
+        QCOMPARE(d.m->trayIconStep(), 0);
         d.m->Timer_tpTimer();
-        QCOMPARE(d.m->iconName, QStringLiteral("SMAIL"));
-        QCOMPARE(d.m->TrayIcon1->toolTip(), QStringLiteral("Vekora客户端"));
+        QCOMPARE(d.m->trayIconName(), QStringLiteral("SMAIL"));
+        QCOMPARE(tray->toolTip(), QStringLiteral("Vekora客户端"));
         // The browser page's show stops the flashing.
-        d.m->Timer_tp->start();
+        flashing->start();
         d.m->show();
-        QVERIFY(!d.m->Timer_tp->isActive());
+        QVERIFY(!d.m->trayAlertRunning());
     }
 
     void doubleClickTogglesWithoutFreeingPages()
@@ -308,14 +316,14 @@ private Q_SLOTS:
         World d;
         d.m->show();
         d.click(QStringLiteral("发送通知"));
-        QPointer<QWidget> send = d.m->fstz;
+        QPointer<QWidget> send = d.m->page(Tmain::Page::Send);
         d.m->WMTrayNotify(QSystemTrayIcon::DoubleClick);
         QVERIFY(!d.m->isVisible());
         QVERIFY(send);
         d.m->WMTrayNotify(QSystemTrayIcon::DoubleClick);
         QVERIFY(d.m->isVisible());
         QVERIFY(send);
-        QCOMPARE(d.m->RzPageControl1->currentIndex(), 0); // the show handler ran
+        QCOMPARE(d.child<QStackedWidget>("RzPageControl1")->currentIndex(), 0); // the show handler ran
         d.m->miPropertiesClick(); // visible already: nothing happens
         QVERIFY(d.m->isVisible());
     }
@@ -330,7 +338,7 @@ private Q_SLOTS:
             d.m->WMTrayNotify(QSystemTrayIcon::DoubleClick);
             d.m->WMTrayNotify(QSystemTrayIcon::Context);
             visibleAfter = d.m->isVisible();
-            menuShown = d.m->PopupMenu1->isVisible();
+            menuShown = d.child<QMenu>("PopupMenu1")->isVisible();
             QApplication::activeModalWidget()->close();
         });
         QMessageBox box(QMessageBox::Warning, QStringLiteral("提示"), QStringLiteral("x"), QMessageBox::Ok, d.m.get());
@@ -338,8 +346,8 @@ private Q_SLOTS:
         QVERIFY(visibleAfter);
         QVERIFY(!menuShown);
         d.m->WMTrayNotify(QSystemTrayIcon::Context);
-        QVERIFY(d.m->PopupMenu1->isVisible());
-        d.m->PopupMenu1->close();
+        QVERIFY(d.child<QMenu>("PopupMenu1")->isVisible());
+        d.child<QMenu>("PopupMenu1")->close();
     }
 
     void showRequestFromAnotherProgram()
@@ -363,11 +371,11 @@ private Q_SLOTS:
     void accessibleNavigation()
     {
         World d;
-        QToolButton* item = d.m->RzGroupBar1->findItem(QStringLiteral("发送通知"));
+        QToolButton* item = d.child<NavBar>("RzGroupBar1")->findItem(QStringLiteral("发送通知"));
         QVERIFY(item);
         QCOMPARE(item->accessibleName(), QStringLiteral("发送通知"));
-        QCOMPARE(d.m->RzGroup2->caption(), QStringLiteral("业务操作"));
-        QCOMPARE(d.m->RzGroup1->caption(), QStringLiteral("系统操作"));
+        QCOMPARE(d.child<NavGroup>("RzGroup2")->caption(), QStringLiteral("业务操作"));
+        QCOMPARE(d.child<NavGroup>("RzGroup1")->caption(), QStringLiteral("系统操作"));
     }
     // Runs last: after the end is requested no further modal loop runs in this process.
     void exitAsks_data()
@@ -387,7 +395,7 @@ private Q_SLOTS:
             d.m->hide();
         d.boxes.answers = {7}; // No
         if (fromTray)
-            d.m->miclose->trigger();
+            d.child<QAction>("miclose")->trigger();
         else
             d.click(QStringLiteral("退出"));
         QCOMPARE(d.boxes.boxes.size(), 1);
@@ -395,7 +403,7 @@ private Q_SLOTS:
         QCOMPARE(d.boxes.boxes[0].caption, QStringLiteral("提示"));
         QCOMPARE(d.boxes.boxes[0].flags, 36);
         QCOMPARE(d.m->isVisible(), visibleBefore);
-        QVERIFY(!d.m->exit_requested);
+        QVERIFY(!d.m->exitRequested());
         QVERIFY(!VekApplication::instance()->endRequested());
 
         d.boxes.answers = {6}; // Yes

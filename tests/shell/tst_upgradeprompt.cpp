@@ -9,10 +9,10 @@
 #include "core/db/vekerror.h"
 #include "core/settings.h"
 #include "testgui.h"
-#include "ui_U_sjts.h"
 #include "vekapplication.h"
 
 #include <QFile>
+#include <QFrame>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
@@ -78,10 +78,10 @@ int promptProbe(int argc, char** argv)
     QTimer press;
     QObject::connect(&press, &QTimer::timeout, [&] {
         if (auto* p = qobject_cast<Tsjts*>(QApplication::activeModalWidget()))
-            QTest::mouseClick(p->ui->button1, Qt::LeftButton);
+            QTest::mouseClick(childNamed<QPushButton>(*p, "button1"), Qt::LeftButton);
     });
     press.start(50);
-    mainWindow->Timer_vercheck->setInterval(10);
+    childNamed<QTimer>(*mainWindow, "Timer_vercheck")->setInterval(10);
     QTimer::singleShot(20000, &app, [&] { app.requestEnd(9); });
     app.exec();
     app.destroyOwned();
@@ -109,15 +109,17 @@ private Q_SLOTS:
             QVERIFY(p->isModal());
             const QRect screen = QGuiApplication::primaryScreen()->geometry();
             QVERIFY((p->frameGeometry().center() - screen.center()).manhattanLength() <= 2);
-            QCOMPARE(p->ui->Panel1->height(), 25);
-            QCOMPARE(p->ui->Label2->text(), QStringLiteral("升级提示"));
-            QVERIFY(p->ui->Label2->font().bold());
-            QCOMPARE(p->ui->Label1->text(), QStringLiteral("该程序有新版本，请升级！"));
-            QVERIFY(p->ui->Label1->font().bold());
-            QCOMPARE(p->ui->Label1->font().pixelSize(), 16);
-            QCOMPARE(p->ui->Label1->palette().color(QPalette::WindowText), QColor(255, 0, 128));
+            const QLabel* heading = childNamed<QLabel>(*p, "Label2");
+            const QLabel* message = childNamed<QLabel>(*p, "Label1");
+            QCOMPARE(childNamed<QFrame>(*p, "Panel1")->height(), 25);
+            QCOMPARE(heading->text(), QStringLiteral("升级提示"));
+            QVERIFY(heading->font().bold());
+            QCOMPARE(message->text(), QStringLiteral("该程序有新版本，请升级！"));
+            QVERIFY(message->font().bold());
+            QCOMPARE(message->font().pixelSize(), 16);
+            QCOMPARE(message->palette().color(QPalette::WindowText), QColor(255, 0, 128));
             QCOMPARE(p->findChildren<QPushButton*>().size(), 1);
-            QCOMPARE(p->ui->button1->text(), QStringLiteral("升 级"));
+            QCOMPARE(childNamed<QPushButton>(*p, "button1")->text(), QStringLiteral("升 级"));
             // Neither Esc nor a close request ends it.
             QTest::keyClick(p, Qt::Key_Escape);
             p->close();
@@ -134,7 +136,7 @@ private Q_SLOTS:
         MessageRecorder boxes;
         bool closedByButton = false;
         QVERIFY(whilePromptOpen(*c.dm, [&](Tsjts* p) {
-            p->ui->button1->click();
+            childNamed<QPushButton>(*p, "button1")->click();
             closedByButton = !p->isVisible();
         }));
         QVERIFY(closedByButton);
@@ -195,7 +197,7 @@ private Q_SLOTS:
             if (Tsjts::current())
                 Tsjts::current()->done(0);
         });
-        mainWindow->Timer_vercheck->setInterval(50);
+        childNamed<QTimer>(*mainWindow, "Timer_vercheck")->setInterval(50);
         QVERIFY(QTest::qWaitFor([] { return Tsjts::current() && Tsjts::current()->isVisible(); }, 2000));
         const int whenOpened = checks();
         QTest::qWait(500);

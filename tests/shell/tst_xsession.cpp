@@ -141,7 +141,7 @@ private Q_SLOTS:
             QTest::qWait(200);
             QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+b")}));
             QVERIFY2(QTest::qWaitFor([&] { return m.isVisible(); }, 10000), "Ctrl+Alt+B did not show the window");
-            QCOMPARE(m.pt_title->text(), QStringLiteral("通知浏览"));
+            QCOMPARE(childNamed<QLabel>(m, "pt_title")->text(), QStringLiteral("通知浏览"));
             // On a visible window it changes nothing.
             QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+b")}));
             QTest::qWait(300);
@@ -164,10 +164,10 @@ private Q_SLOTS:
             QVERIFY(QTest::qWaitForWindowExposed(&m));
             m.activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(&m));
-            m.tzll->RzEdit1->setVisible(true);
-            m.tzll->Panel5->setVisible(true);
-            m.tzll->RzEdit1->setFocus();
-            QTRY_VERIFY(m.tzll->RzEdit1->hasFocus());
+            m.browser()->RzEdit1->setVisible(true);
+            m.browser()->Panel5->setVisible(true);
+            m.browser()->RzEdit1->setFocus();
+            QTRY_VERIFY(m.browser()->RzEdit1->hasFocus());
             m.IdUDPServerUDPRead("show|通知|消息|x");
             QVERIFY(QTest::qWaitFor([] {
                 for (QWidget* t : QApplication::topLevelWidgets())
@@ -177,7 +177,7 @@ private Q_SLOTS:
             }, 5000));
             QTest::qWait(300);
             QCOMPARE(QApplication::activeWindow(), static_cast<QWidget*>(&m));
-            QVERIFY(m.tzll->RzEdit1->hasFocus());
+            QVERIFY(m.browser()->RzEdit1->hasFocus());
             VekApplication::instance()->destroyOwned();
         }
     }
