@@ -1,5 +1,8 @@
 #include "core/catchup.h"
 
+#include "core/db/query.h"
+#include "core/db/sqltext.h"
+
 namespace vek::notices {
 
 namespace {
@@ -60,6 +63,23 @@ QList<QByteArray> CatchUp::check(const QList<Row>& unread)
         ++s.rounds;
     m_shown.removeIf([](const Shown& s) { return s.rounds > kRoundsToWait; });
     return popups;
+}
+
+QList<CatchUp::Row> CatchUp::readUnread(db::Query& q, const QString& login)
+{
+    q.close();
+    q.clear();
+    q.add(QStringLiteral("select bh,xt,lx,zt,nr from tbl_main "));
+    q.add(QStringLiteral(" where jsrgh =") + db::sqlLiteral(login));
+    q.add(QStringLiteral(" and sfcy='否'"));
+    q.open();
+    QList<Row> rows;
+    rows.reserve(q.recordCount());
+    for (q.first(); !q.eof(); q.next())
+        rows.push_back({q.asString(QStringLiteral("bh")), q.asString(QStringLiteral("xt")), q.asString(QStringLiteral("lx")),
+                        q.asString(QStringLiteral("zt")), q.asString(QStringLiteral("nr"))});
+    q.close();
+    return rows;
 }
 
 QByteArray CatchUp::datagramFor(const Row& row)

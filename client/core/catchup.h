@@ -2,6 +2,10 @@
 
 #include "core/datagram.h"
 
+namespace vek::db {
+class Query;
+}
+
 #include <QByteArray>
 #include <QList>
 #include <QSet>
@@ -35,6 +39,9 @@ public:
     // A later reading: the datagrams to pop up, one per row that appeared since the last reading and
     // got no pop-up. Rows that were read in the meantime are forgotten.
     QList<QByteArray> check(const QList<Row>& unread);
+
+    // The user's unread notices, the rows of the browser's listing: one light query on `q`.
+    static QList<Row> readUnread(db::Query& q, const QString& login);
 
     // The datagram the row's own sender sends: a request for acceptance shows the content under
     // "缺陷验收", any other notice its subject under the name of its system.

@@ -142,6 +142,14 @@ Settings Settings::fromFile(const QString& path)
                     throw VekError(fail(path, lineNo, QStringLiteral("端口须为 1 到 65535")));
                 s.port = quint16(p);
             }
+        } else if (section == QLatin1String("notices")) {
+            if (key == QLatin1String("catch_up")) {
+                bool ok = false;
+                const uint seconds = value.toUInt(&ok);
+                if (!ok || seconds > kMaxCatchUpSeconds)
+                    throw VekError(fail(path, lineNo, QStringLiteral("catch_up 须为 0 到 %1 秒").arg(kMaxCatchUpSeconds)));
+                s.catchUpSeconds = int(seconds);
+            }
         }
     }
     s.source = path;

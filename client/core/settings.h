@@ -27,6 +27,10 @@ public:
     QString updateHost = QStringLiteral("127.0.0.1");
     QString updaterOdbc = QStringLiteral("DRIVER={FreeTDS};SERVER={ip};PORT=1433;DATABASE=vek;UID=sa;PWD=vx");
     quint16 port = 2136;
+    // Every that many seconds the logged-in client pops up the unread notices whose datagram never
+    // came ([notices] catch_up); 0, the default, leaves it off.
+    int catchUpSeconds = 0;
+    static constexpr int kMaxCatchUpSeconds = 86400;
 
     static QString defaultDataDir();
 

@@ -37,7 +37,7 @@
 namespace vek {
 
 Tmain::Tmain(TDataModule1& dm, QWidget* parent)
-    : QMainWindow(parent), Query1(&dm.ADOConnection1), qry_qd(&dm.ADOConnection169),
+    : QMainWindow(parent), Query1(&dm.ADOConnection1), qry_qd(&dm.ADOConnection169), m_catchUpQuery(&dm.ADOConnection1),
       ui(std::make_unique<Ui::Tmain>()), m_dm(dm)
 {
     ui->setupUi(this);
@@ -232,6 +232,7 @@ void Tmain::FormShow()
     StatusBarPanel0->setText(QStringLiteral("用户：") + user.cur_xm);
     Timer2Timer();
     RzPageControl1->setCurrentIndex(0);
+    startCatchUp();
 }
 
 void Tmain::Timer2Timer()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/catchup.h"
 #include "core/db/query.h"
 
 #include <QDialog>
@@ -191,6 +192,16 @@ private:
     void showIcon(const QString& name);
     void ensureListening();
     void playNoticeSound();
+    // Shows a show datagram as a notice: the tray's alert, the sound and a pop-up. False when the
+    // datagram is no show datagram.
+    bool popUp(const QByteArray& datagram);
+    // The catch-up of notices whose datagram never came ([notices] catch_up), from the first show
+    // after the login on.
+    void startCatchUp();
+    void catchUpTick();
+    notices::CatchUp m_catchUp;
+    QTimer* m_catchUpTimer = nullptr;
+    db::Query m_catchUpQuery;
     // A pop-up built, polished and given its native window ahead of time, so that a notice only has to
     // fill in its texts and show it; another is prepared once the event loop is idle again.
     Ttctz* takePopup();

@@ -2,8 +2,10 @@
 
 #include "U_main.h"
 
-#include "notices/U_tctz.h"
+#include "core/U_datamodule.h"
 #include "core/datagram.h"
+#include "core/db/vekerror.h"
+#include "notices/U_tctz.h"
 #include "core/receiver.h"
 #include "vekapplication.h"
 #include "formats/regularfile.h"
@@ -31,11 +33,17 @@ constexpr qint64 kMaxSoundBytes = 16 * 1024 * 1024;
 
 void Tmain::IdUDPServerUDPRead(const QByteArray& datagram)
 {
+    if (popUp(datagram) && m_catchUpTimer)
+        m_catchUp.shown(datagram.left(notices::kTextLimit));
+}
+
+bool Tmain::popUp(const QByteArray& datagram)
+{
     // Whatever goes wrong with one datagram is dropped; the next one is handled normally.
     try {
         const auto notice = notices::parseShow(notices::fromGbk(datagram, notices::kTextLimit));
         if (!notice)
-            return;
+            return false;
         if (!Timer_tp->isActive())
             Timer_tp->start(); // a second notice does not restart the sequence
         playNoticeSound();
@@ -47,8 +55,38 @@ void Tmain::IdUDPServerUDPRead(const QByteArray& datagram)
         popup->show(notice->caption, notice->heading, notice->body);
         m_openPopups.append(popup);
         QTimer::singleShot(0, this, &Tmain::prepareSparePopup);
+        return true;
     } catch (...) {
+        return false;
     }
+}
+
+void Tmain::startCatchUp()
+{
+    const int seconds = m_dm.settings().catchUpSeconds;
+    if (m_catchUpTimer || seconds <= 0 || m_dm.cur_user.cur_yhm.isEmpty())
+        return;
+    m_catchUpTimer = new QTimer(this);
+    m_catchUpTimer->setObjectName(QStringLiteral("Timer_catchup"));
+    m_catchUpTimer->setInterval(seconds * 1000);
+    connect(m_catchUpTimer, &QTimer::timeout, this, &Tmain::catchUpTick);
+    m_catchUpTimer->start();
+    catchUpTick(); // what waits now is listed by the browser, not popped up
+}
+
+// One reading of the unread notices; a reading that fails is tried again at the next tick, and says
+// so in the log only (a box every so many seconds would keep the user from working).
+void Tmain::catchUpTick()
+{
+    QList<notices::CatchUp::Row> unread;
+    try {
+        unread = notices::CatchUp::readUnread(m_catchUpQuery, m_dm.cur_user.cur_yhm);
+    } catch (const VekError& e) {
+        qWarning("catch-up of notices: %s", qUtf8Printable(e.message()));
+        return;
+    }
+    for (const QByteArray& datagram : m_catchUp.check(unread))
+        popUp(datagram);
 }
 
 QList<Ttctz*> Tmain::openPopups() const

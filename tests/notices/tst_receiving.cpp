@@ -6,6 +6,7 @@
 #include "U_main.h"
 #include "defects/U_jxbxq.h"
 #include "notices/U_tctz.h"
+#include "core/clock.h"
 #include "core/datagram.h"
 #include "platform/windowtitle.h"
 #include "testgui.h"
@@ -42,7 +43,7 @@ struct Client {
     std::unique_ptr<Tmain> m;
     quint16 port = 0;
 
-    Client()
+    explicit Client(int catchUpSeconds = 0)
     {
         QUdpSocket probe;
         probe.bind(QHostAddress::AnyIPv4, 0);
@@ -50,6 +51,7 @@ struct Client {
         probe.close();
         Settings s = w.settings();
         s.port = port;
+        s.catchUpSeconds = catchUpSeconds;
         dm = std::make_unique<TDataModule1>(s);
         dm->cur_user.cur_yhm = QStringLiteral("10231");
         m = std::make_unique<Tmain>(*dm);
@@ -79,6 +81,50 @@ struct Client {
 class TstReceiving : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // With the catch-up on, a notice whose datagram never came pops up at the next reading as its
+    // datagram would have; what waited at the login and a notice whose datagram came do not; none pops
+    // up twice. Off, nothing is read.
+    void catchUpPopsUpWhatNoDatagramBrought()
+    {
+        Client c(1);
+        const QString today = clock::today().toString(QStringLiteral("yyyy-MM-dd"));
+        auto row = [&](const QString& bh, const QString& xt, const QString& zt) {
+            c.w.sql(QStringLiteral("vek"), QStringLiteral("insert into tbl_main(bh,xt,lx,zt,nr,jsrgh,fsrq,sfcy) values('%1','%2','通知','%3','%3','10231','%4','否')")
+                                               .arg(bh, xt, zt, today));
+        };
+        row(QStringLiteral("{OLD}"), QStringLiteral("消息"), QStringLiteral("早会"));
+        c.m->show(); // the first show after the login
+        QTest::qWait(1500);
+        QCOMPARE(Client::popups().size(), 0);
+        c.send(notices::showDatagram(QStringLiteral("通知"), QStringLiteral("消息"), QStringLiteral("泵房巡检")));
+        QVERIFY(QTest::qWaitFor([&] { return Client::popups().size() == 1; }, 5000));
+        row(QStringLiteral("{SENT}"), QStringLiteral("消息"), QStringLiteral("泵房巡检")); // its datagram came
+        row(QStringLiteral("{LOST}"), QStringLiteral("报警网关"), QStringLiteral("6kV母线电压低"));
+        QVERIFY(QTest::qWaitFor([&] { return Client::popups().size() == 2; }, 5000));
+        QTest::qWait(2500);
+        QCOMPARE(Client::popups().size(), 2);
+        Ttctz* caught = nullptr;
+        for (Ttctz* p : Client::popups())
+            if (p->findChild<QPlainTextEdit*>()->toPlainText() == QStringLiteral("    6kV母线电压低"))
+                caught = p;
+        QVERIFY(caught);
+        QCOMPARE(caught->windowTitle(), QStringLiteral("通知"));
+        QStringList labels;
+        for (const QLabel* l : caught->findChildren<QLabel*>())
+            labels << l->text();
+        QVERIFY2(labels.contains(QStringLiteral("报警网关")), qPrintable(labels.join(QLatin1Char('|'))));
+
+        c.m.reset(); // its readings end with it
+        Client off;
+        off.m->show();
+        StatementTrace trace;
+        off.w.sql(QStringLiteral("vek"), QStringLiteral("insert into tbl_main(bh,xt,lx,zt,nr,jsrgh,fsrq,sfcy) values('{X}','消息','通知','x','x','10231','%1','否')").arg(today));
+        QTest::qWait(1500);
+        QCOMPARE(Client::popups().size(), 2); // only the first client's
+        QVERIFY(off.m->findChild<QTimer*>(QStringLiteral("Timer_catchup")) == nullptr);
+        QVERIFY(!trace.texts().join(QLatin1Char('\n')).contains(QStringLiteral("select bh,xt,lx,zt,nr")));
+    }
+
     void showDatagramPopsUp()
     {
         Client c;
