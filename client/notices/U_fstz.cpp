@@ -351,7 +351,7 @@ void Tfstz::Button3Click()
     // A subject with a character that GBK cannot carry is refused before anything is stored; a long
     // one is stored whole, and the datagram carries what the receivers read of it.
     const QString subject = edt_zt->text();
-    const QString unsendable = notices::unencodableMessage(subject, QStringLiteral("主题"));
+    const QString unsendable = notices::NoticeWriter::refusal(subject, QStringLiteral("主题"));
     if (!unsendable.isEmpty()) {
         platform::tip(unsendable);
         edt_zt->setFocus();

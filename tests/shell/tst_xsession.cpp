@@ -164,10 +164,10 @@ private Q_SLOTS:
             QVERIFY(QTest::qWaitForWindowExposed(&m));
             m.activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(&m));
-            m.tzll->RzEdit1->setVisible(true);
-            m.tzll->Panel5->setVisible(true);
-            m.tzll->RzEdit1->setFocus();
-            QTRY_VERIFY(m.tzll->RzEdit1->hasFocus());
+            childOf<QLineEdit>(m.tzll, "RzEdit1")->setVisible(true);
+            childOf<QWidget>(m.tzll, "Panel5")->setVisible(true);
+            childOf<QLineEdit>(m.tzll, "RzEdit1")->setFocus();
+            QTRY_VERIFY(childOf<QLineEdit>(m.tzll, "RzEdit1")->hasFocus());
             m.IdUDPServerUDPRead("show|通知|消息|x");
             QVERIFY(QTest::qWaitFor([] {
                 for (QWidget* t : QApplication::topLevelWidgets())
@@ -177,7 +177,7 @@ private Q_SLOTS:
             }, 5000));
             QTest::qWait(300);
             QCOMPARE(QApplication::activeWindow(), static_cast<QWidget*>(&m));
-            QVERIFY(m.tzll->RzEdit1->hasFocus());
+            QVERIFY(childOf<QLineEdit>(m.tzll, "RzEdit1")->hasFocus());
             VekApplication::instance()->destroyOwned();
         }
     }
