@@ -1,20 +1,11 @@
 #include "U_tzll.h"
 
-#include "core/db/sqltext.h"
-#include "core/db/vekerror.h"
 #include "platform/messagebox.h"
-#include "platform/system.h"
-#include "shell/vekapplication.h"
-#include "core/U_datamodule.h"
-#include "core/clock.h"
-#include "shell/U_main.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QPainter>
 #include <QStyledItemDelegate>
-#include <QHBoxLayout>
-#include <QDate>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -22,7 +13,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <limits>
@@ -107,8 +97,10 @@ Ttzll::Ttzll(TDataModule1& dm, QWidget* parent)
     setWindowTitle(QStringLiteral("通知浏览"));
 
     auto* band = new QWidget(this);
+    band->setObjectName(QStringLiteral("band"));
     band->setFixedHeight(73);
     auto* Label1 = new QLabel(QStringLiteral("系统："), band);
+    Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setGeometry(12, 55, 38, 14);
     cbb_xt = new QComboBox(band);
     cbb_xt->setObjectName(QStringLiteral("cbb_xt"));
@@ -117,6 +109,7 @@ Ttzll::Ttzll(TDataModule1& dm, QWidget* parent)
                       QStringLiteral("缺陷"), QStringLiteral("设备管理缺陷")});
     Label1->setBuddy(cbb_xt);
     auto* Label2 = new QLabel(QStringLiteral("是否已读："), band);
+    Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setGeometry(181, 55, 60, 14);
     cbb_yd = new QComboBox(band);
     cbb_yd->setObjectName(QStringLiteral("cbb_yd"));
