@@ -13,6 +13,7 @@
 #include "core/datagram.h"
 #include "core/receiver.h"
 #include "platform/messagebox.h"
+#include "childof.h"
 #include "testworld.h"
 #include "vekapplication.h"
 
@@ -159,7 +160,7 @@ int main(int argc, char** argv)
             const bool all = QTest::qWaitFor([&] { return shown() + dropped() >= burst; }, 120000);
             const qint64 ms = t.elapsed();
             const QList<Ttctz*> open = m.openPopups();
-            const bool lastOnTop = !open.isEmpty() && open.last()->Panel1->text() == QLatin1String(last);
+            const bool lastOnTop = !open.isEmpty() && childOf<QLabel>(open.last(), "Panel1")->text() == QLatin1String(last);
             out << "burst of " << burst << " show datagrams: " << shown() << " popped up, " << dropped()
                 << " pushed out by newer ones before a window was built, " << open.size() << " open (bound "
                 << Tmain::kPopupBound << "), the last on top: " << (lastOnTop ? "yes" : "NO") << " ("
@@ -176,7 +177,8 @@ int main(int argc, char** argv)
         w.sql(QStringLiteral("vek"), addressBook(department, QStringLiteral("127.0.0.1")));
         Tfstz page(dm);
         page.LoadRecipientTree();
-        page.TreeView1->setCurrentItem(page.TreeView1->topLevelItem(0));
+        QTreeWidget* tree = childOf<QTreeWidget>(&page, "TreeView1");
+        tree->setCurrentItem(tree->topLevelItem(0));
         page.Button1Click();
         QElapsedTimer t;
         t.start();
@@ -202,13 +204,13 @@ int main(int argc, char** argv)
         page.setDefaultListing();
         page.openListing();
         const qint64 unread = t.elapsed();
-        const int unreadRows = page.Query1.recordCount();
-        page.cbb_yd->setCurrentIndex(0);
+        const int unreadRows = page.book().count();
+        childOf<QComboBox>(&page, "cbb_yd")->setCurrentIndex(0);
         t.restart();
         page.Button3Click();
         const qint64 all = t.elapsed();
         out << "listing in a tbl_main of " << notices << " rows: the user's " << unreadRows << " unread in " << unread
-            << " ms (query and grid); all " << page.Query1.recordCount() << " of the user's notices, both names, in " << all
+            << " ms (query and grid); all " << page.book().count() << " of the user's notices, both names, in " << all
             << " ms\n";
     }
     out << "reproduce: QT_QPA_PLATFORM=offscreen " << a.first() << ' ' << bookRows << ' ' << burst << ' ' << popups << ' ' << department << ' '

@@ -7,6 +7,7 @@
 #include "core/U_datamodule.h"
 #include "notices/U_fstz.h"
 #include "platform/messagebox.h"
+#include "childof.h"
 #include "testworld.h"
 #include "vekapplication.h"
 
@@ -57,9 +58,10 @@ int main(int argc, char** argv)
     Tfstz page(dm);
     page.resize(800, 500);
     page.show();
-    page.TreeView1->setCurrentItem(page.TreeView1->topLevelItem(0));
+    QTreeWidget* tree = childOf<QTreeWidget>(&page, "TreeView1");
+    tree->setCurrentItem(tree->topLevelItem(0));
     page.Button1Click();
-    page.edt_zt->setText(QStringLiteral("检修通知"));
+    childOf<QLineEdit>(&page, "edt_zt")->setText(QStringLiteral("检修通知"));
 
     // A timer that fires at every turn of the event loop: the longest gap between two of its ticks is
     // the longest time the window could not repaint or take input.
@@ -92,7 +94,7 @@ int main(int argc, char** argv)
     QTimer::singleShot(20, &app, [&] {
         clickedAt = clock.nsecsElapsed();
         last = clickedAt;
-        page.Button3->click();
+        childOf<QPushButton>(&page, "Button3")->click();
     });
     app.exec();
     const QString rows = w.value(QStringLiteral("vek"), QStringLiteral("select count(*) from tbl_main"));

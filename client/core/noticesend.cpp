@@ -17,23 +17,15 @@ QList<NoticeSend*>& sendsUnderWay()
 
 } // namespace
 
-QStringList NoticeSend::insertLines(const Notice& n, const Recipient& to)
+NoticeSend::NoticeSend(const db::Connection& catalog, const Notice& notice, const QList<Recipient>& recipients,
+                       quint16 port, QObject* parent)
+    : NoticeSend(catalog, NoticeWriter::deliveries(notice, recipients), port, parent)
 {
-    const QString values[] = {to.guid,   QStringLiteral("消息"), QStringLiteral("通知"), n.subject, n.sent,
-                              n.subject, n.senderName,          n.senderLogin,          to.name,   to.login,
-                              n.today,   n.due,                 to.zxip.isEmpty() ? QStringLiteral("是") : QStringLiteral("否")};
-    QStringList lines;
-    lines.reserve(int(std::size(values)) + 1);
-    lines << QStringLiteral("insert into tbl_main(bh,xt,lx,zt,sdwcsj,nr,fsr,fsrgh,jsr,jsrgh,fsrq,jsrq,sftx) values(");
-    for (size_t i = 0; i < std::size(values); ++i)
-        lines << db::sqlLiteral(values[i]) + (i + 1 < std::size(values) ? QStringLiteral(",") : QStringLiteral(");"));
-    return lines;
 }
 
-NoticeSend::NoticeSend(const db::Connection& catalog, Notice notice, QList<Recipient> recipients, quint16 port, QObject* parent)
+NoticeSend::NoticeSend(const db::Connection& catalog, QList<Delivery> rows, quint16 port, QObject* parent)
     : QObject(parent), m_name(catalog.name()), m_dialect(catalog.dialect()), m_locator(catalog.locator()),
-      m_notice(std::move(notice)), m_rows(std::move(recipients)),
-      m_payload(showDatagram(QStringLiteral("通知"), QStringLiteral("消息"), m_notice.subject)), m_port(port)
+      m_rows(std::move(rows)), m_port(port)
 {
     m_pace.setSingleShot(true);
     m_pace.setTimerType(Qt::PreciseTimer);
@@ -81,7 +73,7 @@ void NoticeSend::store()
                 lines << QStringLiteral("begin tran");
             const int end = qMin(total, done + kRowsPerSlice);
             for (int i = done; i < end; ++i)
-                lines << insertLines(m_notice, m_rows[i]);
+                lines << NoticeWriter::insertLines(m_rows[i].row);
             if (end == total)
                 lines << QStringLiteral("commit tran");
             catalog.execute(lines.join(QStringLiteral("\r\n")));
@@ -113,9 +105,9 @@ void NoticeSend::storingEnded()
         end(false, m_storeError);
         return;
     }
-    for (const Recipient& r : std::as_const(m_rows))
-        if (!r.zxip.trimmed().isEmpty())
-            m_outbox << r.zxip.trimmed();
+    for (const Delivery& d : std::as_const(m_rows))
+        if (!d.address.trimmed().isEmpty())
+            m_outbox.append({d.address.trimmed(), d.datagram});
     m_rows.clear();
     m_total = int(m_outbox.size());
     m_state = State::Sending;
@@ -137,7 +129,8 @@ void NoticeSend::sendNext()
         return;
     }
     try {
-        m_udp.send(m_outbox.takeFirst(), m_port, m_payload);
+        const auto [address, datagram] = m_outbox.takeFirst();
+        m_udp.send(address, m_port, datagram);
     } catch (const VekError& e) {
         end(false, e.message());
         return;
@@ -156,7 +149,8 @@ void NoticeSend::finishNow()
     m_pace.stop();
     while (m_state == State::Sending && !m_outbox.isEmpty()) {
         try {
-            m_udp.send(m_outbox.takeFirst(), m_port, m_payload);
+            const auto [address, datagram] = m_outbox.takeFirst();
+            m_udp.send(address, m_port, datagram);
             ++m_sent;
         } catch (const VekError& e) {
             end(false, e.message());

@@ -2,6 +2,7 @@
 
 #include "core/datagram.h"
 #include "core/db/connection.h"
+#include "core/noticewriter.h"
 
 #include <QByteArray>
 #include <QList>
@@ -14,8 +15,9 @@ class QThread;
 
 namespace vek::notices {
 
-// One send of a notice to many people: the notice rows go into the main catalog in one transaction,
-// then the show datagram goes to every recipient that is online, with a short pause after each.
+// One send of notices to many people: the notice rows (NoticeWriter's) go into the main catalog in one
+// transaction, then each row's show datagram goes to its recipient's address where it is not blank,
+// with a short pause after each. Needs no window: the send page and a command-line sender both use it.
 //
 // The rows are stored on a thread of the send's own, over a connection of its own to the catalog: no
 // statement of another page can join the send's transaction, be rolled back with it, or wait on the
@@ -33,26 +35,14 @@ public:
     enum class Phase { Storing, Sending };
     Q_ENUM(Phase)
 
-    // What every row of the send carries.
-    struct Notice {
-        QString subject;
-        QString sent;  // yyyy-MM-dd HH:mm:ss, the workstation's time
-        QString today; // yyyy-MM-dd
-        QString due;   // yyyy-MM-dd, the completion date
-        QString senderName;
-        QString senderLogin;
-    };
-    struct Recipient {
-        QString guid;
-        QString name;
-        QString login;
-        QString zxip; // the online address as read; blank: no datagram
-    };
-    // The notice row of one recipient: the insert statement, as lines.
-    static QStringList insertLines(const Notice& notice, const Recipient& to);
+    using Notice = notices::Notice;
+    using Recipient = notices::Recipient;
 
-    // `catalog` names the connection and says where the catalog is; the send opens its own.
-    NoticeSend(const db::Connection& catalog, Notice notice, QList<Recipient> recipients, quint16 port,
+    // `catalog` names the connection and says where the catalog is; the send opens its own. The rows
+    // are stored in their order; the datagrams go to `port`.
+    NoticeSend(const db::Connection& catalog, QList<Delivery> rows, quint16 port, QObject* parent = nullptr);
+    // One notice to each recipient: NoticeWriter::deliveries.
+    NoticeSend(const db::Connection& catalog, const Notice& notice, const QList<Recipient>& recipients, quint16 port,
                QObject* parent = nullptr);
     ~NoticeSend() override;
 
@@ -81,16 +71,14 @@ private:
     QString m_name;
     db::Dialect m_dialect;
     QString m_locator;
-    Notice m_notice;
-    QList<Recipient> m_rows;
-    QByteArray m_payload;
+    QList<Delivery> m_rows;
     quint16 m_port;
 
     State m_state = State::Idle;
     QThread* m_thread = nullptr;
     bool m_storedOk = false; // written by the send's thread before it finishes
     QString m_storeError;
-    QStringList m_outbox;
+    QList<QPair<QString, QByteArray>> m_outbox; // address, datagram
     int m_total = 0;
     int m_sent = 0;
     QTimer m_pace;

@@ -6,6 +6,7 @@
 #include "platform/system.h"
 #include "core/U_datamodule.h"
 #include "core/clock.h"
+#include "core/noticewriter.h"
 #include "shell/vekapplication.h"
 #include "ui_U_jxbxq.h"
 #include "shell/fonts.h"
@@ -38,30 +39,17 @@ Tjxbxq::Tjxbxq(TDataModule1& dm, QWidget* parent)
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
 
-    edt_xqr = ui->edt_xqr;
-    edt_xqsm = ui->edt_xqsm;
-    RzDBEdit1 = ui->RzDBEdit1;
-    RzDBEdit2 = ui->RzDBEdit2;
-    RzDBEdit3 = ui->RzDBEdit3;
-    RzDBEdit6 = ui->RzDBEdit6;
-    RzDBEdit7 = ui->RzDBEdit7;
-    RzDBEdit10 = ui->RzDBEdit10;
-    RzDBEdit8 = ui->RzDBEdit8;
-    RzDBEdit11 = ui->RzDBEdit11;
-    RzEdit2 = ui->RzEdit2;
-    Button1 = ui->Button1;
-
     QPalette red = ui->RzGroupBox1->palette();
     red.setColor(QPalette::WindowText, Qt::red);
     ui->RzGroupBox1->setPalette(red);
     QPalette plain = ui->Label0->palette(); // only the caption is red
     plain.setColor(QPalette::WindowText, palette().color(QPalette::WindowText));
     ui->Label0->setPalette(plain);
-    for (QLineEdit* box : {RzDBEdit1, RzDBEdit2, RzDBEdit3, RzDBEdit6, RzDBEdit7, RzDBEdit10, RzDBEdit8, RzDBEdit11})
+    for (QLineEdit* box : {ui->RzDBEdit1, ui->RzDBEdit2, ui->RzDBEdit3, ui->RzDBEdit6, ui->RzDBEdit7, ui->RzDBEdit10, ui->RzDBEdit8, ui->RzDBEdit11})
         box->setReadOnly(true);
 
-    edt_xqr->installEventFilter(this);
-    connect(Button1, &QPushButton::clicked, this, &Tjxbxq::Button1Click);
+    ui->edt_xqr->installEventFilter(this);
+    connect(ui->Button1, &QPushButton::clicked, this, &Tjxbxq::Button1Click);
 }
 
 Tjxbxq::~Tjxbxq() = default;
@@ -75,10 +63,10 @@ void Tjxbxq::showEvent(QShowEvent* event)
 
 bool Tjxbxq::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == edt_xqr && event->type() == QEvent::KeyPress) {
+    if (watched == ui->edt_xqr && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            edt_xqsm->setFocus();
+            ui->edt_xqsm->setFocus();
             return true;
         }
     }
@@ -88,10 +76,10 @@ bool Tjxbxq::eventFilter(QObject* watched, QEvent* event)
 void Tjxbxq::FormShow()
 {
     const QList<QPair<QLineEdit*, QString>> boxes{
-        {RzDBEdit1, QStringLiteral("EQUIP_CODE")},      {RzDBEdit2, QStringLiteral("F_CALL_TIME")},
-        {RzDBEdit3, QStringLiteral("F_EQUIP_LEVEL")},   {RzDBEdit6, QStringLiteral("F_DETAIL_EXTEND")},
-        {RzDBEdit7, QStringLiteral("F_FIND_MAN")},      {RzDBEdit10, QStringLiteral("F_FIND_TEAM")},
-        {RzDBEdit8, QStringLiteral("F_CALL_MAN")},      {RzDBEdit11, QStringLiteral("F_CALL_TEAM")}};
+        {ui->RzDBEdit1, QStringLiteral("EQUIP_CODE")},      {ui->RzDBEdit2, QStringLiteral("F_CALL_TIME")},
+        {ui->RzDBEdit3, QStringLiteral("F_EQUIP_LEVEL")},   {ui->RzDBEdit6, QStringLiteral("F_DETAIL_EXTEND")},
+        {ui->RzDBEdit7, QStringLiteral("F_FIND_MAN")},      {ui->RzDBEdit10, QStringLiteral("F_FIND_TEAM")},
+        {ui->RzDBEdit8, QStringLiteral("F_CALL_MAN")},      {ui->RzDBEdit11, QStringLiteral("F_CALL_TEAM")}};
     m_defect = Defect();
     for (const auto& [box, column] : boxes)
         box->clear();
@@ -103,7 +91,7 @@ void Tjxbxq::FormShow()
         qry_sbgl.add(QStringLiteral(" and f_state=20"));
         qry_sbgl.open();
         if (qry_sbgl.isEmpty()) {
-            Button1->setEnabled(false);
+            ui->Button1->setEnabled(false);
             return;
         }
         for (const auto& [box, column] : boxes)
@@ -121,8 +109,8 @@ void Tjxbxq::FormShow()
 
 void Tjxbxq::Button1Click()
 {
-    const QString staff = edt_xqr->text();
-    const QString note = edt_xqsm->text();
+    const QString staff = ui->edt_xqr->text();
+    const QString note = ui->edt_xqsm->text();
     if (staff.isEmpty() || note.isEmpty()) {
         platform::tip(QStringLiteral("消缺人及消缺说明不能为空！"));
         return;
@@ -159,7 +147,7 @@ bool Tjxbxq::closeDefect(const QString& eliminator, const QString& team)
     qry_jxb.clear();
     qry_jxb.add(QStringLiteral("update t_equip_flaw set "));
     qry_jxb.add(QStringLiteral("f_handle_man=") + literalLine(eliminator));
-    qry_jxb.add(QStringLiteral("f_handle_detail=") + literalLine(edt_xqsm->text()));
+    qry_jxb.add(QStringLiteral("f_handle_detail=") + literalLine(ui->edt_xqsm->text()));
     qry_jxb.add(QStringLiteral("f_handle_time=sysdate,"));
     qry_jxb.add(QStringLiteral("f_state=70,"));
     qry_jxb.add(QStringLiteral("f_handle_result='1',"));
@@ -237,22 +225,19 @@ bool Tjxbxq::requestAcceptance()
 
     const rryxx& user = m_dm.cur_user;
     const QDateTime now = clock::now();
+    notices::Acceptance request;
+    request.equipCode = m_defect.equipCode;
+    request.equipLevel = m_defect.equipLevel;
+    request.callTime = m_defect.callTime;
+    request.sent = now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    request.today = now.toString(QStringLiteral("yyyy-MM-dd"));
+    request.senderName = user.cur_xm;
+    request.senderLogin = user.cur_yhm;
+    request.recipientName = name;
+    request.recipientLogin = login;
     qry_tmp.close();
-    qry_tmp.clear();
-    qry_tmp.add(QStringLiteral("insert into tbl_main(bh,xt,lx,zt,sdwcsj,nr,fsr,fsrgh,jsr,jsrgh,fsrq,jsrq,sftx) values("));
-    qry_tmp.add(literalLine(id));
-    qry_tmp.add(QStringLiteral("'消息',"));
-    qry_tmp.add(QStringLiteral("'请验收',"));
-    qry_tmp.add(literalLine(QStringLiteral("缺陷代码：") + m_defect.equipCode));
-    qry_tmp.add(literalLine(now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
-    qry_tmp.add(literalLine(m_defect.equipLevel));
-    qry_tmp.add(literalLine(user.cur_xm));
-    qry_tmp.add(literalLine(user.cur_yhm));
-    qry_tmp.add(literalLine(name));
-    qry_tmp.add(literalLine(login));
-    qry_tmp.add(literalLine(now.toString(QStringLiteral("yyyy-MM-dd"))));
-    qry_tmp.add(literalLine(m_defect.callTime));
-    qry_tmp.add(QStringLiteral("'否')"));
+    qry_tmp.setLines(notices::NoticeWriter::insertLines(notices::NoticeWriter::acceptanceRow(id, request),
+                                                        notices::NoticeWriter::End::Bare));
     try {
         qry_tmp.execute();
     } catch (const VekError&) {
@@ -261,8 +246,7 @@ bool Tjxbxq::requestAcceptance()
 
     if (!address.isEmpty()) {
         try {
-            IdUDPClient.send(address, m_dm.settings().port,
-                             notices::showDatagram(QStringLiteral("消息"), QStringLiteral("缺陷验收"), m_defect.equipLevel));
+            IdUDPClient.send(address, m_dm.settings().port, notices::NoticeWriter::acceptanceDatagram(m_defect.equipLevel));
         } catch (const VekError&) {
             // The notice is stored; the pop-up is lost.
         }

@@ -10,8 +10,6 @@
 namespace Ui {
 class Tjxbxq;
 }
-class QLineEdit;
-class QPushButton;
 
 namespace vek {
 
@@ -29,25 +27,10 @@ public:
 
     QString flaw_code; // f_code of the defect; set before the form is shown
 
-    QLineEdit* edt_xqr;   // eliminator's staff number
-    QLineEdit* edt_xqsm;  // elimination note
-    QLineEdit* RzDBEdit1; // EQUIP_CODE
-    QLineEdit* RzDBEdit2; // F_CALL_TIME
-    QLineEdit* RzDBEdit3; // F_EQUIP_LEVEL
-    QLineEdit* RzDBEdit6; // F_DETAIL_EXTEND
-    QLineEdit* RzDBEdit7; // F_FIND_MAN
-    QLineEdit* RzDBEdit10; // F_FIND_TEAM
-    QLineEdit* RzDBEdit8; // F_CALL_MAN
-    QLineEdit* RzDBEdit11; // F_CALL_TEAM
-    QLineEdit* RzEdit2;   // "已消除"
-    QPushButton* Button1;
-
-    db::Query qry_sbgl; // equipment: the defect shown
-    db::Query qry_jxb;  // equipment: closing it
-    db::Query qry_ry;   // main catalog: the eliminator
-    db::Query Query1;   // main catalog: the recipient of the acceptance request
-    db::Query qry_tmp;  // main catalog: the acceptance notice
-    notices::UdpClient IdUDPClient;
+    // The widgets are the .ui file's and are reached by object name: edt_xqr (eliminator's staff
+    // number), edt_xqsm (elimination note), RzDBEdit1 (EQUIP_CODE), RzDBEdit2 (F_CALL_TIME), RzDBEdit3
+    // (F_EQUIP_LEVEL), RzDBEdit6 (F_DETAIL_EXTEND), RzDBEdit7 (F_FIND_MAN), RzDBEdit10 (F_FIND_TEAM),
+    // RzDBEdit8 (F_CALL_MAN), RzDBEdit11 (F_CALL_TEAM), RzEdit2 ("已消除"), Button1 (消 缺).
 
     void FormShow();     // loads the defect
     void Button1Click(); // eliminates it
@@ -70,6 +53,13 @@ private:
         bool hasSbdm = false;
         QString sbdm;
     } m_defect;
+
+    db::Query qry_sbgl; // equipment: the defect shown
+    db::Query qry_jxb;  // equipment: closing it
+    db::Query qry_ry;   // main catalog: the eliminator
+    db::Query Query1;   // main catalog: the recipient of the acceptance request
+    db::Query qry_tmp;  // main catalog: the acceptance notice
+    notices::UdpClient IdUDPClient;
 
     std::unique_ptr<Ui::Tjxbxq> ui;
     TDataModule1& m_dm; // connections, settings and the current user

@@ -71,6 +71,7 @@ Tfstz::Tfstz(TDataModule1& dm, QWidget* parent)
     setWindowTitle(QStringLiteral("发送通知"));
 
     auto* band = new QWidget(this);
+    band->setObjectName(QStringLiteral("band"));
     band->setFixedHeight(41);
     RzButton1 = new QPushButton(QStringLiteral("刷新列表"), band);
     RzButton1->setObjectName(QStringLiteral("RzButton1"));
@@ -88,6 +89,7 @@ Tfstz::Tfstz(TDataModule1& dm, QWidget* parent)
     TreeView2->setVisible(false);
 
     auto* strip = new QWidget(this);
+    strip->setObjectName(QStringLiteral("strip"));
     strip->setFixedWidth(25);
     Button1 = new QPushButton(QStringLiteral(">>"), strip);
     Button1->setObjectName(QStringLiteral("Button1"));
@@ -107,7 +109,9 @@ Tfstz::Tfstz(TDataModule1& dm, QWidget* parent)
     ListBox2->setVisible(false);
 
     auto* right = new QWidget(this);
+    right->setObjectName(QStringLiteral("right"));
     auto* Label1 = new QLabel(QStringLiteral("设定完成时间："), right);
+    Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setGeometry(7, 6, 120, 14);
     DateTimePicker1 = new QDateEdit(right);
     DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
@@ -116,6 +120,7 @@ Tfstz::Tfstz(TDataModule1& dm, QWidget* parent)
     DateTimePicker1->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     Label1->setBuddy(DateTimePicker1);
     auto* Label2 = new QLabel(QStringLiteral("主题："), right);
+    Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setGeometry(7, 43, 60, 14);
     edt_zt = new QLineEdit(right);
     edt_zt->setObjectName(QStringLiteral("edt_zt"));
@@ -351,7 +356,7 @@ void Tfstz::Button3Click()
     // A subject with a character that GBK cannot carry is refused before anything is stored; a long
     // one is stored whole, and the datagram carries what the receivers read of it.
     const QString subject = edt_zt->text();
-    const QString unsendable = notices::unencodableMessage(subject, QStringLiteral("主题"));
+    const QString unsendable = notices::NoticeWriter::refusal(subject, QStringLiteral("主题"));
     if (!unsendable.isEmpty()) {
         platform::tip(unsendable);
         edt_zt->setFocus();

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/datagram.h"
 #include "core/noticesend.h"
 #include "core/db/query.h"
 
@@ -37,20 +36,10 @@ public:
     explicit Tfstz(TDataModule1& dm, QWidget* parent = nullptr);
     ~Tfstz() override;
 
-    QPushButton* RzButton1; // 刷新列表
-    QTreeWidget* TreeView1;
-    QTreeWidget* TreeView2; // hidden mirror whose node texts are recipient keys
-    QPushButton* Button1;   // >>
-    QPushButton* Button2;   // <<
-    QListWidget* ListBox1;
-    QListWidget* ListBox2; // hidden mirror of the chosen list
-    QDateEdit* DateTimePicker1;
-    QLineEdit* edt_zt;
-    QPushButton* Button3; // 发 送
-    QLabel* lbl_progress; // "正在保存通知：k/n", then "正在发送通知：k/n", during a send
-    db::Query qry_tmp;
-    db::Query Query1;
-    notices::UdpClient IdUDPClient;
+    // The widgets are reached by object name: RzButton1 (刷新列表), TreeView1 (the address book),
+    // TreeView2 (its hidden mirror whose node texts are recipient keys), Button1 (>>), Button2 (<<),
+    // ListBox1 (the chosen), ListBox2 (its hidden mirror), DateTimePicker1, edt_zt (the subject),
+    // Button3 (发 送), lbl_progress ("正在保存通知：k/n", then "正在发送通知：k/n", during a send).
 
     struct Key {
         QString name;
@@ -85,6 +74,20 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QPushButton* RzButton1; // 刷新列表
+    QTreeWidget* TreeView1;
+    QTreeWidget* TreeView2; // hidden mirror whose node texts are recipient keys
+    QPushButton* Button1;   // >>
+    QPushButton* Button2;   // <<
+    QListWidget* ListBox1;
+    QListWidget* ListBox2; // hidden mirror of the chosen list
+    QDateEdit* DateTimePicker1;
+    QLineEdit* edt_zt;
+    QPushButton* Button3; // 发 送
+    QLabel* lbl_progress; // "正在保存通知：k/n", then "正在发送通知：k/n", during a send
+    db::Query qry_tmp;
+    db::Query Query1;
+
     void FormShow();
     void showProgress(notices::NoticeSend::Phase phase, int done, int total);
     void sendFinished(bool ok);

@@ -17,12 +17,8 @@ class Ttctz : public QWidget {
 public:
     explicit Ttctz(QWidget* parent = nullptr);
 
-    QLabel* Panel1;
-    QPlainTextEdit* Memo1;
-    QFrame* RzSeparator1;
-    QWidget* Panel2;
-    QLabel* Image1;
-    QToolButton* SpeedButton1;
+    // The widgets are reached by object name: Panel1 (the heading), Memo1 (the body), RzSeparator1,
+    // Panel2 (the bottom band) with Image1 (the "查看" picture) and SpeedButton1 (查看, closes).
 
     // Places and shows the window (without taking the keyboard focus) and fills in the texts.
     void show(const QString& caption, const QString& heading, const QString& body);
@@ -45,6 +41,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QLabel* Panel1;
+    QPlainTextEdit* Memo1;
+    QFrame* RzSeparator1;
+    QWidget* Panel2;
+    QLabel* Image1;
+    QToolButton* SpeedButton1;
     bool m_dismissed = false;
 };
 

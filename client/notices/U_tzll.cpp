@@ -1,20 +1,11 @@
 #include "U_tzll.h"
 
-#include "core/db/sqltext.h"
-#include "core/db/vekerror.h"
 #include "platform/messagebox.h"
-#include "platform/system.h"
-#include "shell/vekapplication.h"
-#include "core/U_datamodule.h"
-#include "core/clock.h"
-#include "shell/U_main.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QPainter>
 #include <QStyledItemDelegate>
-#include <QHBoxLayout>
-#include <QDate>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -22,7 +13,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <limits>
@@ -31,12 +21,13 @@ namespace vek {
 
 namespace {
 struct Column {
-    const char* field;
+    QString notices::NoticeRecord::*field;
     const char* title;
     int width;
 };
-const Column kColumns[] = {{"xt", "系统", 63},        {"lx", "通知类型", 120}, {"zt", "主题", 183},
-                           {"fsr", "发送人", 40},     {"fsrq", "发送时间", 105}, {"jsrq", "接收日期", 99}};
+using R = notices::NoticeRecord;
+const Column kColumns[] = {{&R::xt, "系统", 63},    {&R::lx, "通知类型", 120},  {&R::zt, "主题", 183},
+                           {&R::fsr, "发送人", 40}, {&R::fsrq, "发送时间", 105}, {&R::jsrq, "接收日期", 99}};
 // RzDBGrid1DrawColumnCell: every data cell on white, in the row's own font colour (maroon for a read
 // notice, black otherwise), the current row included: no selection colour, no focus frame.
 class CellPainter final : public QStyledItemDelegate {
@@ -100,15 +91,16 @@ private:
 } // namespace
 
 Ttzll::Ttzll(TDataModule1& dm, QWidget* parent)
-    : QWidget(parent), Query1(&dm.ADOConnection1), qry_tmp(&dm.ADOConnection1),
-      qry_tmp1(&dm.ADOConnection1), m_dm(dm)
+    : QWidget(parent), m_dm(dm), m_book(dm)
 {
     setObjectName(QStringLiteral("tzll"));
     setWindowTitle(QStringLiteral("通知浏览"));
 
     auto* band = new QWidget(this);
+    band->setObjectName(QStringLiteral("band"));
     band->setFixedHeight(73);
     auto* Label1 = new QLabel(QStringLiteral("系统："), band);
+    Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setGeometry(12, 55, 38, 14);
     cbb_xt = new QComboBox(band);
     cbb_xt->setObjectName(QStringLiteral("cbb_xt"));
@@ -117,6 +109,7 @@ Ttzll::Ttzll(TDataModule1& dm, QWidget* parent)
                       QStringLiteral("缺陷"), QStringLiteral("设备管理缺陷")});
     Label1->setBuddy(cbb_xt);
     auto* Label2 = new QLabel(QStringLiteral("是否已读："), band);
+    Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setGeometry(181, 55, 60, 14);
     cbb_yd = new QComboBox(band);
     cbb_yd->setObjectName(QStringLiteral("cbb_yd"));
@@ -149,6 +142,7 @@ Ttzll::Ttzll(TDataModule1& dm, QWidget* parent)
             [indicator] { indicator->viewport()->update(); });
 
     PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     N1 = PopupMenu1->addAction(QStringLiteral("回    复"));
     N1->setObjectName(QStringLiteral("N1"));
     PopupMenu1->addSeparator();
@@ -185,8 +179,8 @@ Ttzll::Ttzll(TDataModule1& dm, QWidget* parent)
     connect(Button3, &QPushButton::clicked, this, &Ttzll::Button3Click);
     connect(RzDBGrid1, &QTableWidget::cellDoubleClicked, this, [this](int, int) { RzDBGrid1DblClick(); });
     connect(RzDBGrid1, &QTableWidget::currentCellChanged, this, [this](int row, int, int, int) {
-        if (row >= 0 && row < Query1.recordCount())
-            Query1.setRecNo(row + 1);
+        if (row >= 0 && row < m_book.count())
+            m_book.setCurrent(row + 1);
     });
 }
 
@@ -206,18 +200,13 @@ void Ttzll::FormShow()
 
 void Ttzll::setDefaultListing()
 {
-    Query1.close();
-    Query1.clear();
-    Query1.add(QStringLiteral("select * from tbl_main "));
-    Query1.add(QStringLiteral(" where jsrgh =") + db::sqlLiteral(m_dm.cur_user.cur_yhm));
-    Query1.add(QStringLiteral(" and sfcy='否'"));
-    Query1.add(QStringLiteral(" order by fsrq desc"));
+    m_book.setDefaultListing();
 }
 
 void Ttzll::openListing()
 {
     try {
-        Query1.open();
+        m_book.open();
     } catch (...) {
         fillGrid();
         throw;
@@ -228,48 +217,36 @@ void Ttzll::openListing()
 void Ttzll::Button3Click()
 {
     RequestEquipmentUpdate();
-    const QString yhm = db::sqlLiteral(m_dm.cur_user.cur_yhm);
-    QString filter;
-    if (cbb_xt->currentIndex() != 0)
-        filter = QStringLiteral(" and xt = ") + db::sqlLiteral(cbb_xt->currentText());
-    if (cbb_yd->currentIndex() == 1 || cbb_yd->currentIndex() == 2)
-        filter += QStringLiteral(" and sfcy = ") +
-                  db::sqlLiteral(cbb_yd->currentIndex() == 1 ? QStringLiteral("是") : QStringLiteral("否"));
-    Query1.close();
-    Query1.clear();
-    Query1.add(QStringLiteral("select * from (select * from tbl_main where jsrgh = (select oayhm from tbl_dzb where vekyhm=") +
-               yhm + QStringLiteral(")"));
-    Query1.add(QStringLiteral(" union select * from tbl_main where jsrgh =") + yhm + QStringLiteral(") tmp "));
-    Query1.add(QStringLiteral(" where 1=1 "));
-    Query1.add(filter);
-    Query1.add(QStringLiteral(" order by fsrq desc"));
+    const int read = cbb_yd->currentIndex();
+    m_book.setFilteredListing(cbb_xt->currentIndex() != 0 ? cbb_xt->currentText() : QString(),
+                              read == 1   ? notices::NoticeBook::Read::Read
+                              : read == 2 ? notices::NoticeBook::Read::Unread
+                                          : notices::NoticeBook::Read::All);
     openListing();
 }
 
 void Ttzll::fillGrid()
 {
     const QSignalBlocker quiet(RzDBGrid1);
-    RzDBGrid1->setRowCount(Query1.recordCount());
-    const int keep = Query1.recNo();
-    Query1.first();
-    for (int row = 0; !Query1.eof(); ++row, Query1.next()) {
-        const bool read = Query1.asString(QStringLiteral("sfcy")) == QStringLiteral("是");
+    const QList<notices::NoticeRecord>& rows = m_book.records();
+    RzDBGrid1->setRowCount(int(rows.size()));
+    for (int row = 0; row < rows.size(); ++row) {
+        const notices::NoticeRecord& r = rows[row];
+        const bool read = r.isRead();
         for (int c = 0; c < int(std::size(kColumns)); ++c) {
-            auto* item = new QTableWidgetItem(Query1.asString(QString::fromLatin1(kColumns[c].field)));
+            auto* item = new QTableWidgetItem(r.*kColumns[c].field);
             item->setForeground(read ? QColor(128, 0, 0) : QColor(Qt::black));
             item->setBackground(Qt::white);
             RzDBGrid1->setItem(row, c, item);
         }
     }
-    if (keep > 0) {
-        Query1.setRecNo(keep);
+    if (const int keep = m_book.current(); keep > 0)
         RzDBGrid1->setCurrentCell(keep - 1, qMax(0, RzDBGrid1->currentColumn()));
-    }
 }
 
 int Ttzll::currentRecord() const
 {
-    return Query1.recNo();
+    return m_book.current();
 }
 
 void Ttzll::setCurrentRecord(int record)
@@ -279,35 +256,13 @@ void Ttzll::setCurrentRecord(int record)
 
 void Ttzll::RequestEquipmentUpdate()
 {
-    Query1.close();
-    Query1.clear();
-    Query1.add(QStringLiteral("select * from tbl_main "));
-    Query1.add(QStringLiteral(" where jsrgh =") + db::sqlLiteral(m_dm.cur_user.cur_yhm));
-    Query1.add(QStringLiteral(" and xt = '设备管理缺陷'"));
-    Query1.add(QStringLiteral(" and sfcy = '否'"));
-    Query1.open();
-    if (Query1.recordCount() > 0) {
-        const Settings& s = m_dm.settings();
-        IdUDPClient.send(s.updateHost, s.port, notices::updateDatagram(m_dm.cur_user.cur_yhm));
-    }
+    m_book.requestEquipmentUpdate();
 }
 
 void Ttzll::RzDBGrid1DblClick()
 {
-    if (Query1.recordCount() == 0)
-        return;
-    const int record = Query1.recNo();
-    qry_tmp.close();
-    qry_tmp.clear();
-    qry_tmp.add(QStringLiteral("update tbl_main "));
-    qry_tmp.add(QStringLiteral(" set sfcy = '是' "));
-    qry_tmp.add(QStringLiteral(" where bh =") + db::sqlLiteral(Query1.asString(QStringLiteral("bh"))));
-    qry_tmp.execute();
-    Query1.open();
-    // The cursor moves on to the record after the one marked; without one the first stays current.
-    if (record + 1 <= Query1.recordCount())
-        Query1.setRecNo(record + 1);
-    fillGrid();
+    if (m_book.markCurrentRead())
+        fillGrid();
 }
 
 void Ttzll::N1Click()
@@ -332,56 +287,34 @@ void Ttzll::RzButton1Click()
 {
     // A reply with a character that GBK cannot carry is refused before anything is stored; a long one
     // is stored whole, and its datagram carries what the receiver reads of it.
-    const QString unsendable = notices::unencodableMessage(RzEdit1->text(), QStringLiteral("回复内容"));
-    if (!unsendable.isEmpty()) {
-        platform::tip(unsendable);
+    using Status = notices::NoticeBook::Reply::Status;
+    const notices::NoticeBook::Reply r =
+        m_book.reply(RzEdit1->text(), [] { platform::tip(QStringLiteral("发送成功！")); });
+    switch (r.status) {
+    case Status::Refused:
+        platform::tip(r.message);
         RzEdit1->setFocus();
         return;
-    }
-    const QString guid = platform::newGuid();
-    if (guid.isEmpty()) {
+    case Status::NoGuid:
         platform::tip(QStringLiteral("创建GUID失败，请重试！"));
         return;
-    }
-    const QString reply = RzEdit1->text();
-    const QString today = clock::today().toString(QStringLiteral("yyyy-MM-dd"));
-    const QString fsr = Query1.asString(QStringLiteral("fsr"));
-    const QString fsrgh = Query1.asString(QStringLiteral("fsrgh"));
-    const QStringList values = {guid, QStringLiteral("消息"), QStringLiteral("通知"), reply, QString(), reply,
-                                Query1.asString(QStringLiteral("jsr")), Query1.asString(QStringLiteral("jsrgh")),
-                                fsr, fsrgh, today, today, QStringLiteral("是")};
-    qry_tmp.close();
-    qry_tmp.clear();
-    qry_tmp.add(QStringLiteral("insert into tbl_main(bh,xt,lx,zt,sdwcsj,nr,fsr,fsrgh,jsr,jsrgh,fsrq,jsrq,sftx) values("));
-    for (int i = 0; i < values.size(); ++i)
-        qry_tmp.add(db::sqlLiteral(values[i]) + (i + 1 < values.size() ? QStringLiteral(",") : QStringLiteral(");")));
-    auto message = [](const QString& text) {
-        platform::tip(text);
-    };
-    try {
-        qry_tmp.execute();
-        message(QStringLiteral("发送成功！"));
-        qry_tmp1.close();
-        qry_tmp1.clear();
-        qry_tmp1.add(QStringLiteral("select * from tbl_dzb "));
-        qry_tmp1.add(QStringLiteral(" where vekyhm=") + db::sqlLiteral(fsrgh));
-        qry_tmp1.open();
-        const QString zxip = qry_tmp1.asString(QStringLiteral("zxip"));
-        if (!zxip.isEmpty())
-            IdUDPClient.send(zxip, m_dm.settings().port,
-                             notices::showDatagram(QStringLiteral("通知"), QStringLiteral("消息"), reply));
-        qry_tmp1.close();
-    } catch (const VekError&) {
-        message(QStringLiteral("发送失败！"));
+    case Status::NotStored:
+        platform::tip(QStringLiteral("发送失败！"));
+        break;
+    case Status::Stored:
+        if (!r.message.isEmpty())
+            platform::tip(QStringLiteral("发送失败！"));
+        break;
     }
     Panel5->setVisible(false);
 }
 
 void Ttzll::N3Click()
 {
-    if (Query1.eof() || Query1.asString(QStringLiteral("xt")) != QStringLiteral("设备管理缺陷"))
+    const notices::NoticeRecord r = m_book.currentRecord();
+    if (!m_book.hasCurrent() || r.xt != QStringLiteral("设备管理缺陷"))
         return;
-    const QString code = Query1.asString(QStringLiteral("bz"));
+    const QString code = r.bz;
     if (code.isEmpty())
         return;
     Q_EMIT eliminationRequested(code);

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "core/datagram.h"
-#include "core/db/query.h"
-
+#include "core/noticebook.h"
 
 #include <QWidget>
 
@@ -17,27 +15,18 @@ namespace vek {
 
 class TDataModule1;
 
-// The notice browser page: the user's notices in a grid, newest first, filtered by source system and
-// read state.
+// The notice browser page: the user's notices (a notices::NoticeBook) in a grid, newest first, filtered
+// by source system and read state. The page shows the book's rows and its boxes; the book has the rules.
+// Its widgets are reached by object name: cbb_xt, cbb_yd, Button3 (查 询), RzDBGrid1, Panel5 (the reply
+// band), RzEdit1 (the reply text), RzButton1 (发 送), PopupMenu1 with the actions N1 (回    复) and N3
+// (设备管理消缺).
 class Ttzll : public QWidget {
     Q_OBJECT
 public:
     explicit Ttzll(TDataModule1& dm, QWidget* parent = nullptr);
 
-    QComboBox* cbb_xt;
-    QComboBox* cbb_yd;
-    QPushButton* Button3;
-    QTableWidget* RzDBGrid1;
-    QWidget* Panel5;      // the reply band
-    QLineEdit* RzEdit1;   // the reply text
-    QPushButton* RzButton1; // 发 送
-    QMenu* PopupMenu1;
-    QAction* N1; // 回    复
-    QAction* N3; // 设备管理消缺
-    db::Query Query1; // the listing
-    db::Query qry_tmp;
-    db::Query qry_tmp1;
-    notices::UdpClient IdUDPClient;
+    // The listing the grid shows.
+    const notices::NoticeBook& book() const { return m_book; }
 
 
     // The default listing: the user's unread notices under the login name.
@@ -67,8 +56,21 @@ protected:
 
 private:
     void fillGrid();
+
+    QComboBox* cbb_xt;
+    QComboBox* cbb_yd;
+    QPushButton* Button3;
+    QTableWidget* RzDBGrid1;
+    QWidget* Panel5;        // the reply band
+    QLineEdit* RzEdit1;     // the reply text
+    QPushButton* RzButton1; // 发 送
+    QMenu* PopupMenu1;
+    QAction* N1; // 回    复
+    QAction* N3; // 设备管理消缺
+
     bool m_shown = false;
     TDataModule1& m_dm; // connections, settings and the current user
+    notices::NoticeBook m_book;
 };
 
 } // namespace vek

@@ -100,11 +100,23 @@ struct Form {
     }
 };
 
+// The form's boxes and its button, by object name.
+template <class Form>
+QLineEdit* box(const Form& f, const char* name)
+{
+    return childOf<QLineEdit>(f, name);
+}
+template <class Form>
+QPushButton* button(const Form& f)
+{
+    return childOf<QPushButton>(f, "Button1");
+}
+
 void eliminate(Tjxbxq& f, const QString& staff, const QString& note)
 {
-    f.edt_xqr->setText(staff);
-    f.edt_xqsm->setText(note);
-    f.Button1->click();
+    box(&f, "edt_xqr")->setText(staff);
+    box(&f, "edt_xqsm")->setText(note);
+    button(&f)->click();
 }
 
 } // namespace
@@ -121,19 +133,19 @@ private Q_SLOTS:
                  QStringList{QStringLiteral("select * from t_equip_flaw \r\n where f_code = 'F''02'\r\n and f_state=20")});
         QCOMPARE(f->windowTitle(), QStringLiteral("检修部已消除缺陷填报"));
         QCOMPARE(f->size(), QSize(598, 434));
-        const QStringList shown{f->RzDBEdit1->text(), f->RzDBEdit2->text(), f->RzDBEdit3->text(),
-                                f->RzDBEdit6->text(), f->RzDBEdit7->text(), f->RzDBEdit10->text(),
-                                f->RzDBEdit8->text(), f->RzDBEdit11->text(), f->RzEdit2->text()};
+        const QStringList shown{box(f, "RzDBEdit1")->text(), box(f, "RzDBEdit2")->text(), box(f, "RzDBEdit3")->text(),
+                                box(f, "RzDBEdit6")->text(), box(f, "RzDBEdit7")->text(), box(f, "RzDBEdit10")->text(),
+                                box(f, "RzDBEdit8")->text(), box(f, "RzDBEdit11")->text(), box(f, "RzEdit2")->text()};
         QCOMPARE(shown, (QStringList{"1A'02%", "2026-03-17 22:10:00", "给水泵'B'", "振动大", "李四", "运行一值", "王五",
                                      "运行部", "已消除"}));
-        QVERIFY(f->Button1->isEnabled());
-        QCOMPARE(f->Button1->text(), QStringLiteral("消 缺"));
+        QVERIFY(button(f)->isEnabled());
+        QCOMPARE(button(f)->text(), QStringLiteral("消 缺"));
 
         f->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(f.get()));
-        f->edt_xqr->setFocus();
-        QTest::keyClick(f->edt_xqr, Qt::Key_Return);
-        QCOMPARE(QApplication::focusWidget(), f->edt_xqsm);
+        box(f, "edt_xqr")->setFocus();
+        QTest::keyClick(box(f, "edt_xqr"), Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), box(f, "edt_xqsm"));
     }
 
     // The eliminator, Enter, the note, Tab to "消 缺", Enter: the defect is closed.
@@ -143,11 +155,11 @@ private Q_SLOTS:
         auto f = t.open(QStringLiteral("F'02"));
         f->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(f.get()));
-        f->edt_xqr->setFocus();
+        box(f, "edt_xqr")->setFocus();
         typeText(QApplication::focusWidget(), QStringLiteral("07'1\n已更换轴承"));
-        QCOMPARE(QApplication::focusWidget(), f->edt_xqsm);
+        QCOMPARE(QApplication::focusWidget(), box(f, "edt_xqsm"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), f->Button1);
+        QCOMPARE(QApplication::focusWidget(), button(f));
         QVERIFY(t.boxes.boxes.isEmpty());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QCOMPARE(t.boxes.texts(), QStringList{QStringLiteral("消缺成功！")});
@@ -167,8 +179,8 @@ private Q_SLOTS:
         QFETCH(QString, code);
         Form t;
         auto f = t.open(code);
-        QVERIFY(!f->Button1->isEnabled());
-        QCOMPARE(f->RzDBEdit1->text() + f->RzDBEdit3->text() + f->RzDBEdit7->text(), QString());
+        QVERIFY(!button(f)->isEnabled());
+        QCOMPARE(box(f, "RzDBEdit1")->text() + box(f, "RzDBEdit3")->text() + box(f, "RzDBEdit7")->text(), QString());
         QCOMPARE(t.boxes.texts(), QStringList());
     }
 
@@ -274,7 +286,7 @@ private Q_SLOTS:
             eliminate(*f, QStringLiteral("07'1"), QStringLiteral("第一次"));
             QCOMPARE(t.boxes.texts(), QStringList{QStringLiteral("消缺成功！")});
             QCOMPARE(t.received().size(), 1);
-            QVERIFY(f->Button1->isEnabled());
+            QVERIFY(button(f)->isEnabled());
             closedBy = t.flaw(QStringLiteral("F'02"));
         } else {
             t.w.sql("equip", before);
@@ -285,7 +297,7 @@ private Q_SLOTS:
         platform::setGuidSource([] { return QStringLiteral("{3F2504E0-4F89-11D3-9A0C-0305E82C3302}"); });
         eliminate(*f, QStringLiteral("07'1"), QStringLiteral("第二次"));
         QCOMPARE(t.boxes.texts(), QStringList{message});
-        QVERIFY(f->Button1->isEnabled());
+        QVERIFY(button(f)->isEnabled());
         QCOMPARE(t.flaw(QStringLiteral("F'02")), closedBy);
         QCOMPARE(t.notices().size(), noticesBefore);
         QCOMPARE(t.received().size(), 0);
@@ -326,7 +338,7 @@ private Q_SLOTS:
         host.show();
         QVERIFY(!f->isWindow());
         QVERIFY(f->isVisible());
-        QVERIFY(!f->Button1->isEnabled());
+        QVERIFY(!button(f)->isEnabled());
     }
 };
 

@@ -6,6 +6,7 @@
 #include "core/datagram.h"
 #include "platform/windowtitle.h"
 #include "vekapplication.h"
+#include "../support/childof.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -32,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     vek::Ttctz popup;
     popup.show(notice->caption, notice->heading, notice->body);
     popup.grab(); // lays out and paints everything the user would see
-    if (popup.Panel1->text() != notice->heading || popup.Memo1->toPlainText() != notice->body ||
+    if (childOf<QLabel>(&popup, "Panel1")->text() != notice->heading || childOf<QPlainTextEdit>(&popup, "Memo1")->toPlainText() != notice->body ||
         vek::platform::nativeWindowTitle(&popup) != notice->caption)
         __builtin_trap();
     popup.hide();

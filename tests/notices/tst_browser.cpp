@@ -57,18 +57,21 @@ struct Browser {
     }
     void query(int system, int read)
     {
-        page->cbb_xt->setCurrentIndex(system);
-        page->cbb_yd->setCurrentIndex(read);
+        childOf<QComboBox>(page, "cbb_xt")->setCurrentIndex(system);
+        childOf<QComboBox>(page, "cbb_yd")->setCurrentIndex(read);
         page->Button3Click();
     }
     QStringList subjects() const
     {
         QStringList out;
-        for (int r = 0; r < page->RzDBGrid1->rowCount(); ++r)
-            out << page->RzDBGrid1->item(r, 2)->text();
+        for (int r = 0; r < grid()->rowCount(); ++r)
+            out << grid()->item(r, 2)->text();
         return out;
     }
     QList<QByteArray> received(int expected) { return receiveDatagrams(inbox, expected); }
+    QTableWidget* grid() const { return childOf<QTableWidget>(page, "RzDBGrid1"); }
+    QWidget* replyBand() const { return childOf<QWidget>(page, "Panel5"); }
+    QLineEdit* replyText() const { return childOf<QLineEdit>(page, "RzEdit1"); }
 };
 
 } // namespace
@@ -143,7 +146,7 @@ private Q_SLOTS:
         QFETCH(int, current);
         Browser b;
         b.query(0, read);
-        b.page->RzDBGrid1->setCurrentCell(record - 1, 0);
+        b.grid()->setCurrentCell(record - 1, 0);
         QCOMPARE(b.page->currentRecord(), record);
         const QString subject = b.subjects().at(record - 1);
         b.page->RzDBGrid1DblClick();
@@ -151,10 +154,10 @@ private Q_SLOTS:
                  QStringLiteral("是"));
         QCOMPARE(b.subjects(), after);
         QCOMPARE(b.page->currentRecord(), current);
-        QCOMPARE(b.page->RzDBGrid1->currentRow(), current - 1);
+        QCOMPARE(b.grid()->currentRow(), current - 1);
         const int row = after.indexOf(subject);
         if (row >= 0)
-            QCOMPARE(b.page->RzDBGrid1->item(row, 0)->foreground().color(), QColor(128, 0, 0));
+            QCOMPARE(b.grid()->item(row, 0)->foreground().color(), QColor(128, 0, 0));
     }
 
     // Cell drawing: white in every row, the current one included; a read row's maroon kept on the
@@ -171,7 +174,7 @@ private Q_SLOTS:
         Browser b;
         b.page->resize(700, 300);
         b.query(0, 0); // 四 三 二 一; 二 read
-        QTableWidget* grid = b.page->RzDBGrid1;
+        QTableWidget* grid = b.grid();
         grid->setFocus();
         grid->setCurrentCell(current, 2);
         QCOMPARE(grid->currentRow(), current);
@@ -228,10 +231,10 @@ private Q_SLOTS:
         const WorkstationClock clock(QDateTime(QDate(2030, 12, 31), QTime(23, 59, 59)));
         Browser b;
         b.query(0, 2); // 四, 三, 一
-        b.page->RzDBGrid1->setCurrentCell(2, 0); // 一 from 李四, who is online
+        b.grid()->setCurrentCell(2, 0); // 一 from 李四, who is online
         b.page->N1Click();
-        QVERIFY(b.page->Panel5->isVisible());
-        b.page->RzEdit1->setText(QStringLiteral("收到，it's 100%"));
+        QVERIFY(b.replyBand()->isVisible());
+        b.replyText()->setText(QStringLiteral("收到，it's 100%"));
         b.page->RzButton1Click();
         QCOMPARE(b.boxes.texts(), QStringList{QStringLiteral("发送成功！")});
         QCOMPARE(b.w.rows(QStringLiteral("vek"),
@@ -241,8 +244,8 @@ private Q_SLOTS:
         QCOMPARE(b.w.rows(QStringLiteral("vek"), QStringLiteral("select fsrq,jsrq from tbl_main where jsrgh='10232' and zt<>'五'")),
                  (QList<QStringList>{{clock.day(), clock.day()}}));
         QCOMPARE(b.received(1), QList<QByteArray>{notices::showDatagram("通知", "消息", QStringLiteral("收到，it's 100%"))});
-        QVERIFY(!b.page->Panel5->isVisible());
-        QCOMPARE(b.page->RzEdit1->text(), QStringLiteral("收到，it's 100%"));
+        QVERIFY(!b.replyBand()->isVisible());
+        QCOMPARE(b.replyText()->text(), QStringLiteral("收到，it's 100%"));
     }
 
     void replyToAnotherSystemsNotice()
@@ -250,8 +253,8 @@ private Q_SLOTS:
         Browser b;
         b.query(1, 0); // 三, from the OA system, addressed to the OA name
         b.page->N1Click();
-        b.page->RzEdit1->setText(QStringLiteral("好"));
-        QTest::keyClick(b.page->RzEdit1, Qt::Key_Return); // Enter sends
+        b.replyText()->setText(QStringLiteral("好"));
+        QTest::keyClick(b.replyText(), Qt::Key_Return); // Enter sends
         QCOMPARE(b.boxes.texts(), QStringList{QStringLiteral("发送成功！")});
         QCOMPARE(b.w.value(QStringLiteral("vek"), QStringLiteral("select fsrgh || '>' || jsrgh from tbl_main where zt='好'")),
                  QStringLiteral("zhangsan>oa"));
@@ -280,12 +283,12 @@ private Q_SLOTS:
         QFETCH(QString, message);
         Browser b;
         b.query(0, 0);
-        b.page->RzDBGrid1->setCurrentCell(b.subjects().indexOf(QStringLiteral("一")), 2);
+        b.grid()->setCurrentCell(b.subjects().indexOf(QStringLiteral("一")), 2);
         b.page->N1Click();
-        b.page->RzEdit1->clear();
-        b.page->RzEdit1->insert(reply);
-        QCOMPARE(b.page->RzEdit1->text(), reply); // nothing cut off
-        QTest::keyClick(b.page->RzEdit1, Qt::Key_Return);
+        b.replyText()->clear();
+        b.replyText()->insert(reply);
+        QCOMPARE(b.replyText()->text(), reply); // nothing cut off
+        QTest::keyClick(b.replyText(), Qt::Key_Return);
         const QString stored = b.w.value(QStringLiteral("vek"), QStringLiteral("select count(*) from tbl_main where jsrgh='10232' and zt<>'五'"));
         if (message.isEmpty()) {
             QCOMPARE(b.boxes.texts(), QStringList{QStringLiteral("发送成功！")});
@@ -300,8 +303,8 @@ private Q_SLOTS:
             QCOMPARE(b.boxes.texts(), QStringList{message});
             QCOMPARE(stored, QStringLiteral("0"));
             QCOMPARE(b.received(0).size(), 0);
-            QVERIFY(b.page->Panel5->isVisible()); // the band stays open with the text for shortening
-            QCOMPARE(b.page->RzEdit1->text(), reply);
+            QVERIFY(b.replyBand()->isVisible()); // the band stays open with the text for shortening
+            QCOMPARE(b.replyText()->text(), reply);
         }
     }
 
@@ -322,15 +325,15 @@ private Q_SLOTS:
     {
         Browser b;
         QApplication::setActiveWindow(b.page.get());
-        b.page->cbb_yd->setCurrentIndex(0);
-        b.page->Button3->setFocus();
-        QTest::keyClick(b.page->Button3, Qt::Key_Return);
+        childOf<QComboBox>(b.page, "cbb_yd")->setCurrentIndex(0);
+        childOf<QPushButton>(b.page, "Button3")->setFocus();
+        QTest::keyClick(childOf<QPushButton>(b.page, "Button3"), Qt::Key_Return);
         QCOMPARE(b.subjects(), (QStringList{"四", "三", "二", "一"}));
-        b.page->RzDBGrid1->setCurrentCell(3, 2);
+        b.grid()->setCurrentCell(3, 2);
         b.page->N1Click();
-        b.page->RzEdit1->setText(QStringLiteral("好"));
-        b.page->RzButton1->setFocus();
-        QTest::keyClick(b.page->RzButton1, Qt::Key_Enter, Qt::KeypadModifier);
+        b.replyText()->setText(QStringLiteral("好"));
+        childOf<QPushButton>(b.page, "RzButton1")->setFocus();
+        QTest::keyClick(childOf<QPushButton>(b.page, "RzButton1"), Qt::Key_Enter, Qt::KeypadModifier);
         QCOMPARE(b.boxes.texts(), QStringList{QStringLiteral("发送成功！")});
         QCOMPARE(b.w.value(QStringLiteral("vek"), QStringLiteral("select jsrgh from tbl_main where zt='好'")), QStringLiteral("10232"));
     }
@@ -343,7 +346,7 @@ private Q_SLOTS:
         platform::setGuidSource([] { return QString(); });
         b.page->RzButton1Click();
         QCOMPARE(b.boxes.texts(), QStringList{QStringLiteral("创建GUID失败，请重试！")});
-        QVERIFY(b.page->Panel5->isVisible());
+        QVERIFY(b.replyBand()->isVisible());
     }
 
     void eliminationItem()
@@ -356,7 +359,7 @@ private Q_SLOTS:
         QObject::connect(b.page.get(), &Ttzll::eliminationRequested, [&](const QString& code) { opened << code; });
         b.query(5, 0); // 无代码, 缺陷代码：X
         b.page->N3Click();
-        b.page->RzDBGrid1->setCurrentCell(1, 0);
+        b.grid()->setCurrentCell(1, 0);
         b.page->N3Click();
         b.page->N3Click();
         b.query(3, 0);

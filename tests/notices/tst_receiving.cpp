@@ -132,8 +132,8 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return Client::popups().size() == 1; }, 5000));
         Ttctz* p = Client::popups().first();
         QCOMPARE(p->windowTitle(), QStringLiteral("通知"));
-        QCOMPARE(p->Panel1->text(), QStringLiteral("消息"));
-        QCOMPARE(p->Memo1->toPlainText(), QStringLiteral("    明天8点检修|2号机"));
+        QCOMPARE(childOf<QLabel>(p, "Panel1")->text(), QStringLiteral("消息"));
+        QCOMPARE(childOf<QPlainTextEdit>(p, "Memo1")->toPlainText(), QStringLiteral("    明天8点检修|2号机"));
         QCOMPARE(c.m->noticeSoundRequests(), 1);
         QVERIFY(c.m->trayAlertRunning());
     }
@@ -196,7 +196,7 @@ private Q_SLOTS:
         Client c;
         c.send("show|cap|head|" + QByteArray(1986, 'y'));
         QVERIFY(QTest::qWaitFor([&] { return Client::popups().size() == 1; }, 5000));
-        QCOMPARE(Client::popups().first()->Memo1->toPlainText(), QStringLiteral("    ") + QString(1024 - 14, QLatin1Char('y')));
+        QCOMPARE(childOf<QPlainTextEdit>(Client::popups().first(), "Memo1")->toPlainText(), QStringLiteral("    ") + QString(1024 - 14, QLatin1Char('y')));
     }
 
     // A burst faster than windows can be built: the newest datagrams pop up in the order sent, all at
@@ -303,15 +303,16 @@ private Q_SLOTS:
         QVERIFY2(t.elapsed() < 1000, qPrintable(QStringLiteral("%1 ms").arg(t.elapsed())));
         const QList<Ttctz*> open = c.m->openPopups();
         Ttctz* p = open.first();
-        QCOMPARE(p->Panel1->text(), heading);
-        QCOMPARE(p->Memo1->toPlainText(), QStringLiteral("    <i>正文</i>"));
+        QLabel* band = childOf<QLabel>(p, "Panel1");
+        QCOMPARE(band->text(), heading);
+        QCOMPARE(childOf<QPlainTextEdit>(p, "Memo1")->toPlainText(), QStringLiteral("    <i>正文</i>"));
         QCOMPARE(platform::nativeWindowTitle(p), caption);
         // What the band shows is the text drawn as plain characters.
-        const QImage shown = p->Panel1->grab().toImage();
-        p->Panel1->setTextFormat(Qt::PlainText);
-        p->Panel1->setText(QString());
-        p->Panel1->setText(heading);
-        QCOMPARE(shown, p->Panel1->grab().toImage());
+        const QImage shown = band->grab().toImage();
+        band->setTextFormat(Qt::PlainText);
+        band->setText(QString());
+        band->setText(heading);
+        QCOMPARE(shown, band->grab().toImage());
         QCOMPARE(open.last()->windowTitle(), QStringLiteral("next"));
     }
 
@@ -361,7 +362,7 @@ private Q_SLOTS:
                 top = p;
         QVERIFY(top);
         if (byPicture)
-            top->SpeedButton1->click();
+            childOf<QToolButton>(top, "SpeedButton1")->click();
         else
             top->close();
         QVERIFY(!c.m->trayAlertRunning());
@@ -386,15 +387,15 @@ private Q_SLOTS:
         Tjxbxq form(*c.dm);
         form.flaw_code = QStringLiteral("F1");
         form.show();
-        form.edt_xqr->setText(QStringLiteral("10302"));
-        form.edt_xqsm->setText(QStringLiteral("更换轴承"));
-        form.Button1->click();
+        childOf<QLineEdit>(&form, "edt_xqr")->setText(QStringLiteral("10302"));
+        childOf<QLineEdit>(&form, "edt_xqsm")->setText(QStringLiteral("更换轴承"));
+        childOf<QPushButton>(&form, "Button1")->click();
         QCOMPARE(c.boxes.texts(), QStringList{QStringLiteral("消缺成功！")});
         QVERIFY(QTest::qWaitFor([&] { return Client::popups().size() == 1; }, 5000));
         Ttctz* p = Client::popups().first();
         QCOMPARE(p->windowTitle(), QStringLiteral("消息"));
-        QCOMPARE(p->Panel1->text(), QStringLiteral("缺陷验收"));
-        QCOMPARE(p->Memo1->toPlainText(), QStringLiteral("    #2炉B磨煤机"));
+        QCOMPARE(childOf<QLabel>(p, "Panel1")->text(), QStringLiteral("缺陷验收"));
+        QCOMPARE(childOf<QPlainTextEdit>(p, "Memo1")->toPlainText(), QStringLiteral("    #2炉B磨煤机"));
         QCOMPARE(c.w.value(QStringLiteral("vek"), QStringLiteral("select lx || '>' || jsrgh from tbl_main")), QStringLiteral("请验收>KPTA2"));
     }
 

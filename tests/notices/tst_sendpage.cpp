@@ -65,14 +65,14 @@ struct Page {
     }
     QTreeWidgetItem* node(const QString& text) const
     {
-        const auto found = page->TreeView1->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+        const auto found = childOf<QTreeWidget>(page, "TreeView1")->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
         return found.value(0);
     }
     void choose(const QString& text)
     {
         QTreeWidgetItem* n = node(text);
         QVERIFY2(n, qPrintable(text));
-        page->TreeView1->setCurrentItem(n);
+        childOf<QTreeWidget>(page, "TreeView1")->setCurrentItem(n);
         page->Button1Click();
     }
     QList<QStringList> rows() const
@@ -80,6 +80,12 @@ struct Page {
         return w.rows(QStringLiteral("vek"), QStringLiteral("select jsr,jsrgh,zt,nr,fsr,fsrgh,xt,lx,sftx,sfcy,jsrq from tbl_main order by jsrgh, rowid"));
     }
     QList<QByteArray> received(int expected) { return receiveDatagrams(inbox, expected); }
+    // A widget of the page by its object name.
+    template <class T>
+    T* the(const char* name) const
+    {
+        return childOf<T>(page, name);
+    }
     // "发 送" and what follows it until the result is shown: the datagrams go out from the event loop.
     void send()
     {
@@ -138,7 +144,7 @@ private Q_SLOTS:
         p.choose(QStringLiteral("#2机组甲值 在线"));
         p.choose(QStringLiteral("值长@二#班"));
         p.choose(QStringLiteral("#3机组")); // a department whose name starts with "#"
-        QCOMPARE(p.page->ListBox2->item(0)->text(), QStringLiteral("#2机组甲值#KPTA2@200102"));
+        QCOMPARE(p.the<QListWidget>("ListBox2")->item(0)->text(), QStringLiteral("#2机组甲值#KPTA2@200102"));
         p.send();
         QCOMPARE(p.boxes.texts(), QStringList{QStringLiteral("发送成功！")});
         QCOMPARE(p.w.rows(QStringLiteral("vek"), QStringLiteral("select jsr,jsrgh,sftx from tbl_main order by rowid")),
@@ -154,7 +160,7 @@ private Q_SLOTS:
                               "  电气班", "   王五 在线", ""}));
         QCOMPARE(readGbk(QStringLiteral("tmp2")).value(3), QStringLiteral("   张三#10231@20010101"));
         QCOMPARE(readGbk(QStringLiteral("tmp2")).value(1), QStringLiteral(" 运行部#@2001"));
-        QCOMPARE(p.page->TreeView1->topLevelItemCount(), 1);
+        QCOMPARE(p.the<QTreeWidget>("TreeView1")->topLevelItemCount(), 1);
         QTreeWidgetItem* run = p.node(QStringLiteral("运行部"));
         QCOMPARE(run->parent()->text(0), QStringLiteral("厂部"));
         QCOMPARE(p.node(QStringLiteral("张三 在线"))->parent()->text(0), QStringLiteral("集控一值"));
@@ -162,7 +168,7 @@ private Q_SLOTS:
         QCOMPARE(p.node(QStringLiteral("检修部"))->parent(), run->parent());
         QCOMPARE(p.node(QStringLiteral("王五 在线"))->parent()->text(0), QStringLiteral("电气班"));
         QVERIFY(!run->isExpanded());
-        QCOMPARE(p.page->DateTimePicker1->date(), p.clock.now().date());
+        QCOMPARE(p.the<QDateEdit>("DateTimePicker1")->date(), p.clock.now().date());
     }
 
     // A row two levels deeper than the one before it (its team is missing) goes under the node before
@@ -193,22 +199,22 @@ private Q_SLOTS:
     {
         Page p;
         p.page->Button1Click(); // nothing selected: nothing happens
-        QCOMPARE(p.page->ListBox1->count(), 0);
+        QCOMPARE(p.the<QListWidget>("ListBox1")->count(), 0);
         p.choose(QStringLiteral("张三 在线"));
         p.choose(QStringLiteral("运行部"));
         p.choose(QStringLiteral("张三 在线"));
-        QCOMPARE(p.page->ListBox1->count(), 3);
-        QCOMPARE(p.page->ListBox2->item(1)->text(), QStringLiteral("运行部#@2001"));
-        p.page->ListBox1->setCurrentRow(2);
+        QCOMPARE(p.the<QListWidget>("ListBox1")->count(), 3);
+        QCOMPARE(p.the<QListWidget>("ListBox2")->item(1)->text(), QStringLiteral("运行部#@2001"));
+        p.the<QListWidget>("ListBox1")->setCurrentRow(2);
         p.page->Button2Click();
-        QCOMPARE(p.page->ListBox1->count(), 2);
-        QCOMPARE(p.page->ListBox2->item(1)->text(), QStringLiteral("运行部#@2001"));
+        QCOMPARE(p.the<QListWidget>("ListBox1")->count(), 2);
+        QCOMPARE(p.the<QListWidget>("ListBox2")->item(1)->text(), QStringLiteral("运行部#@2001"));
         // A reload resets the date and keeps the chosen list.
-        p.page->DateTimePicker1->setDate(QDate(2027, 1, 5));
+        p.the<QDateEdit>("DateTimePicker1")->setDate(QDate(2027, 1, 5));
         p.clock.set(p.clock.now().addSecs(1)); // a reload after midnight takes the new day
         p.page->RzButton1Click();
-        QCOMPARE(p.page->ListBox2->count(), 2);
-        QCOMPARE(p.page->DateTimePicker1->date(), p.clock.now().date());
+        QCOMPARE(p.the<QListWidget>("ListBox2")->count(), 2);
+        QCOMPARE(p.the<QDateEdit>("DateTimePicker1")->date(), p.clock.now().date());
     }
 
     void sendToPersonAndDepartment()
@@ -217,8 +223,8 @@ private Q_SLOTS:
         p.choose(QStringLiteral("张三 在线"));
         p.choose(QStringLiteral("运行部"));
         p.choose(QStringLiteral("检修部"));
-        p.page->DateTimePicker1->setDate(QDate(2027, 1, 5));
-        p.page->edt_zt->setText(QStringLiteral("it's 100% 检修\r\n通知"));
+        p.the<QDateEdit>("DateTimePicker1")->setDate(QDate(2027, 1, 5));
+        p.the<QLineEdit>("edt_zt")->setText(QStringLiteral("it's 100% 检修\r\n通知"));
         StatementTrace trace;
         p.send();
         QCOMPARE(p.boxes.texts(), QStringList{QStringLiteral("发送成功！")});
@@ -241,8 +247,8 @@ private Q_SLOTS:
         const QList<QByteArray> got = p.received(2);
         QCOMPARE(got, (QList<QByteArray>{notices::showDatagram("通知", "消息", subject), notices::showDatagram("通知", "消息", subject)}));
         // The page keeps its list, subject and date.
-        QCOMPARE(p.page->ListBox1->count(), 3);
-        QCOMPARE(p.page->edt_zt->text(), subject);
+        QCOMPARE(p.the<QListWidget>("ListBox1")->count(), 3);
+        QCOMPARE(p.the<QLineEdit>("edt_zt")->text(), subject);
     }
 
     // Workstations on their own loopback addresses: each gets its datagrams, in the order of the
@@ -259,7 +265,7 @@ private Q_SLOTS:
         p.choose(QStringLiteral("王五 在线"));
         p.choose(QStringLiteral("李四 在线"));
         p.choose(QStringLiteral("王五 在线"));
-        p.page->edt_zt->clear();
+        p.the<QLineEdit>("edt_zt")->clear();
         p.send();
         QCOMPARE(p.boxes.texts(), QStringList{QStringLiteral("发送成功！")});
         const QByteArray bare("show|\xcd\xa8\xd6\xaa|\xcf\xfb\xcf\xa2|");
@@ -364,7 +370,7 @@ private Q_SLOTS:
         Page p;
         for (int i = 0; i < 5; ++i)
             p.choose(QStringLiteral("张三 在线"));
-        p.page->edt_zt->setText(QStringLiteral("五次"));
+        p.the<QLineEdit>("edt_zt")->setText(QStringLiteral("五次"));
         QSignalSpy ended(p.page.get(), &Tfstz::sendEnded);
         int ticks = 0;
         QTimer tick;
@@ -375,14 +381,14 @@ private Q_SLOTS:
         p.page->Button3Click();
         QVERIFY(p.page->isSending());
         QVERIFY(p.boxes.boxes.isEmpty());
-        for (QPushButton* b : {p.page->RzButton1, p.page->Button1, p.page->Button2, p.page->Button3})
+        for (QPushButton* b : {p.the<QPushButton>("RzButton1"), p.the<QPushButton>("Button1"), p.the<QPushButton>("Button2"), p.the<QPushButton>("Button3")})
             QVERIFY2(!b->isEnabled(), qPrintable(b->text()));
-        QVERIFY(p.page->lbl_progress->isVisible());
-        QCOMPARE(p.page->lbl_progress->text(), QStringLiteral("正在保存通知：0/5"));
-        QVERIFY(QTest::qWaitFor([&] { return p.page->lbl_progress->text().startsWith(QStringLiteral("正在发送通知：")); }, 10000));
+        QVERIFY(p.the<QLabel>("lbl_progress")->isVisible());
+        QCOMPARE(p.the<QLabel>("lbl_progress")->text(), QStringLiteral("正在保存通知：0/5"));
+        QVERIFY(QTest::qWaitFor([&] { return p.the<QLabel>("lbl_progress")->text().startsWith(QStringLiteral("正在发送通知：")); }, 10000));
         QCOMPARE(p.rows().size(), 5);
         // A second "发 送" while the first runs does nothing, by mouse or by its handler.
-        QTest::mouseClick(p.page->Button3, Qt::LeftButton);
+        QTest::mouseClick(p.the<QPushButton>("Button3"), Qt::LeftButton);
         p.page->Button3Click();
         QVERIFY(ended.wait(10000));
         QVERIFY2(clock.elapsed() >= 5 * Tfstz::kPauseMs, qPrintable(QString::number(clock.elapsed())));
@@ -392,9 +398,9 @@ private Q_SLOTS:
         QCOMPARE(p.boxes.texts(), QStringList{QStringLiteral("发送成功！")});
         QCOMPARE(p.received(5), QList<QByteArray>(5, notices::showDatagram("通知", "消息", "五次")));
         QCOMPARE(p.rows().size(), 5);
-        for (QPushButton* b : {p.page->RzButton1, p.page->Button1, p.page->Button2, p.page->Button3})
+        for (QPushButton* b : {p.the<QPushButton>("RzButton1"), p.the<QPushButton>("Button1"), p.the<QPushButton>("Button2"), p.the<QPushButton>("Button3")})
             QVERIFY2(b->isEnabled(), qPrintable(b->text()));
-        QVERIFY(!p.page->lbl_progress->isVisible());
+        QVERIFY(!p.the<QLabel>("lbl_progress")->isVisible());
     }
 
     // More rows than one turn of the event loop stores: the slices together are the one batch of the
@@ -429,7 +435,7 @@ private Q_SLOTS:
         QCOMPARE(q.boxes.texts(), QStringList{QStringLiteral("发送失败，请确认网络正常！")});
         QCOMPARE(q.rows().size(), 0);
         QVERIFY(!q.dm->ADOConnection1.inTransaction());
-        QVERIFY(q.page->Button3->isEnabled());
+        QVERIFY(q.the<QPushButton>("Button3")->isEnabled());
     }
 
     // The page closed during a send, while storing or while sending: the send runs on to its result,
@@ -449,7 +455,7 @@ private Q_SLOTS:
             p.choose(QStringLiteral("张三 在线"));
         p.page->Button3Click();
         QVERIFY(p.page->isSending());
-        QVERIFY(QTest::qWaitFor([&] { return p.page->lbl_progress->text().startsWith(phase); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return p.the<QLabel>("lbl_progress")->text().startsWith(phase); }, 10000));
         p.page.reset();
         QVERIFY(!p.dm->ADOConnection1.inTransaction());
         QVERIFY(QTest::qWaitFor([&] { return !p.boxes.boxes.isEmpty(); }, 20000));
@@ -474,8 +480,8 @@ private Q_SLOTS:
         QCOMPARE(ended.first().first().toBool(), false);
         QCOMPARE(p.rows().size(), 3);
         QCOMPARE(p.received(1).size(), 1);
-        QVERIFY(p.page->Button3->isEnabled());
-        QVERIFY(!p.page->lbl_progress->isVisible());
+        QVERIFY(p.the<QPushButton>("Button3")->isEnabled());
+        QVERIFY(!p.the<QLabel>("lbl_progress")->isVisible());
     }
 
     // The rows keep the whole subject; the datagram carries what the receivers read of it, the first
@@ -508,11 +514,11 @@ private Q_SLOTS:
         QFETCH(QString, message);
         Page p;
         p.choose(QStringLiteral("张三 在线"));
-        p.page->edt_zt->setFocus();
+        p.the<QLineEdit>("edt_zt")->setFocus();
         // Typed or pasted, the box keeps the whole text.
-        p.page->edt_zt->clear();
-        p.page->edt_zt->insert(subject);
-        QCOMPARE(p.page->edt_zt->text(), subject);
+        p.the<QLineEdit>("edt_zt")->clear();
+        p.the<QLineEdit>("edt_zt")->insert(subject);
+        QCOMPARE(p.the<QLineEdit>("edt_zt")->text(), subject);
         p.send();
         if (message.isEmpty()) {
             QCOMPARE(p.boxes.texts(), QStringList{QStringLiteral("发送成功！")});
@@ -528,8 +534,8 @@ private Q_SLOTS:
             QCOMPARE(p.boxes.texts(), QStringList{message});
             QCOMPARE(p.rows().size(), 0);
             QCOMPARE(p.received(0).size(), 0);
-            QCOMPARE(p.page->edt_zt->text(), subject); // nothing of it lost
-            QVERIFY(p.page->Button3->isEnabled());
+            QCOMPARE(p.the<QLineEdit>("edt_zt")->text(), subject); // nothing of it lost
+            QVERIFY(p.the<QPushButton>("Button3")->isEnabled());
         }
     }
 
@@ -538,11 +544,11 @@ private Q_SLOTS:
         Page p;
         QApplication::setActiveWindow(p.page.get());
         QVERIFY(QTest::qWaitForWindowActive(p.page.get()));
-        p.page->DateTimePicker1->setFocus();
-        QTest::keyClick(p.page->DateTimePicker1, Qt::Key_Return);
-        QVERIFY(p.page->edt_zt->hasFocus());
-        QTest::keyClick(p.page->edt_zt, Qt::Key_Return);
-        QVERIFY(p.page->Button3->hasFocus());
+        p.the<QDateEdit>("DateTimePicker1")->setFocus();
+        QTest::keyClick(p.the<QDateEdit>("DateTimePicker1"), Qt::Key_Return);
+        QVERIFY(p.the<QLineEdit>("edt_zt")->hasFocus());
+        QTest::keyClick(p.the<QLineEdit>("edt_zt"), Qt::Key_Return);
+        QVERIFY(p.the<QPushButton>("Button3")->hasFocus());
         QVERIFY(p.boxes.boxes.isEmpty()); // Enter does not send
     }
 
@@ -554,10 +560,10 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(p.page.get()));
         p.choose(QStringLiteral("张三 在线"));
         QSignalSpy ended(p.page.get(), &Tfstz::sendEnded);
-        p.page->DateTimePicker1->setFocus();
+        p.the<QDateEdit>("DateTimePicker1")->setFocus();
         typeText(QApplication::focusWidget(), QStringLiteral("\n"));
         typeText(QApplication::focusWidget(), QStringLiteral("今晚检修\n"));
-        QCOMPARE(QApplication::focusWidget(), p.page->Button3);
+        QCOMPARE(QApplication::focusWidget(), p.the<QPushButton>("Button3"));
         QVERIFY(p.boxes.boxes.isEmpty());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QVERIFY(ended.size() == 1 || ended.wait(10000));
@@ -566,17 +572,17 @@ private Q_SLOTS:
                  (QList<QStringList>{{"10231", "今晚检修"}}));
         QCOMPARE(p.received(1), QList<QByteArray>{notices::showDatagram("通知", "消息", "今晚检修")});
         // The focus is back on "发 送" once the send has ended.
-        QCOMPARE(QApplication::focusWidget(), p.page->Button3);
+        QCOMPARE(QApplication::focusWidget(), p.the<QPushButton>("Button3"));
         // ">>" and "<<" by Enter too.
-        p.page->TreeView1->setCurrentItem(p.node(QStringLiteral("李四")));
-        p.page->Button1->setFocus();
-        QTest::keyClick(p.page->Button1, Qt::Key_Return);
-        QCOMPARE(p.page->ListBox1->count(), 2);
-        p.page->ListBox1->setCurrentRow(0);
-        p.page->Button2->setFocus();
-        QTest::keyClick(p.page->Button2, Qt::Key_Return);
-        QCOMPARE(p.page->ListBox1->count(), 1);
-        QCOMPARE(p.page->ListBox2->item(0)->text(), QStringLiteral("李四#10232@20010102"));
+        p.the<QTreeWidget>("TreeView1")->setCurrentItem(p.node(QStringLiteral("李四")));
+        p.the<QPushButton>("Button1")->setFocus();
+        QTest::keyClick(p.the<QPushButton>("Button1"), Qt::Key_Return);
+        QCOMPARE(p.the<QListWidget>("ListBox1")->count(), 2);
+        p.the<QListWidget>("ListBox1")->setCurrentRow(0);
+        p.the<QPushButton>("Button2")->setFocus();
+        QTest::keyClick(p.the<QPushButton>("Button2"), Qt::Key_Return);
+        QCOMPARE(p.the<QListWidget>("ListBox1")->count(), 1);
+        QCOMPARE(p.the<QListWidget>("ListBox2")->item(0)->text(), QStringLiteral("李四#10232@20010102"));
     }
 };
 

@@ -125,12 +125,12 @@ struct Client {
         navigate(QStringLiteral("发送通知"));
         Tfstz* p = page();
         QVERIFY(p);
-        const auto found = p->TreeView1->findItems(QStringLiteral("检修公司"), Qt::MatchExactly | Qt::MatchRecursive);
+        const auto found = childOf<QTreeWidget>(p, "TreeView1")->findItems(QStringLiteral("检修公司"), Qt::MatchExactly | Qt::MatchRecursive);
         QCOMPARE(found.size(), 1);
-        p->TreeView1->setCurrentItem(found.first());
-        click(p->Button1);
-        p->edt_zt->setText(QStringLiteral("明早检修"));
-        click(p->Button3);
+        childOf<QTreeWidget>(p, "TreeView1")->setCurrentItem(found.first());
+        click(childOf<QPushButton>(p, "Button1"));
+        childOf<QLineEdit>(p, "edt_zt")->setText(QStringLiteral("明早检修"));
+        click(childOf<QPushButton>(p, "Button3"));
         QVERIFY(p->isSending());
     }
     // Waits until the send's result box has been shown.
@@ -143,7 +143,7 @@ struct Client {
     // Waits for the progress line of a send phase ("正在保存通知：" or "正在发送通知：").
     bool inPhase(const QString& phase)
     {
-        return QTest::qWaitFor([this, phase] { return page() && page()->lbl_progress->text().startsWith(phase); }, 20000);
+        return QTest::qWaitFor([this, phase] { return page() && childOf<QLabel>(page(), "lbl_progress")->text().startsWith(phase); }, 20000);
     }
 };
 
@@ -222,16 +222,16 @@ private Q_SLOTS:
         QCOMPARE(c.staff->DBGrid1->rowCount(), 1);
 
         c.startSend();
-        QVERIFY(c.page()->lbl_progress->text().startsWith(QStringLiteral("正在保存通知：")));
+        QVERIFY(childOf<QLabel>(c.page(), "lbl_progress")->text().startsWith(QStringLiteral("正在保存通知：")));
         // The reply, while the send's transaction is open.
         c.navigate(QStringLiteral("通知浏览"));
         Ttzll* browser = c.m->browser();
-        browser->RzDBGrid1->setCurrentCell(0, 2);
-        browser->N1->trigger();
-        browser->RzEdit1->setText(QStringLiteral("收到"));
-        QTest::keyClick(browser->RzEdit1, Qt::Key_Return);
+        childOf<QTableWidget>(browser, "RzDBGrid1")->setCurrentCell(0, 2);
+        childOf<QAction>(browser, "N1")->trigger();
+        childOf<QLineEdit>(browser, "RzEdit1")->setText(QStringLiteral("收到"));
+        QTest::keyClick(childOf<QLineEdit>(browser, "RzEdit1"), Qt::Key_Return);
         // Mark-read by a double-click on the other notice, the staff edit by its dialog.
-        QTableWidget* grid = browser->RzDBGrid1;
+        QTableWidget* grid = childOf<QTableWidget>(browser, "RzDBGrid1");
         const QPoint at = grid->visualItemRect(grid->item(1, 2)).center();
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
@@ -279,7 +279,7 @@ private Q_SLOTS:
         QCOMPARE(c.got.size(), 0);
         // Once the other program is done, the same send goes through.
         c.boxes.boxes.clear();
-        c.click(c.page()->Button3);
+        c.click(childOf<QPushButton>(c.page(), "Button3"));
         QVERIFY(c.sendEnded());
         QCOMPARE(c.boxes.texts(), QStringList{QStringLiteral("发送成功！")});
         QCOMPARE(c.sendRows(), 2000);

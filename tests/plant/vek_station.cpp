@@ -41,6 +41,7 @@
 #include "notices/U_tzll.h"
 #include "platform/messagebox.h"
 #include "shell/startup.h"
+#include "../support/childof.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -142,7 +143,8 @@ protected:
             QPointer<Ttctz> p(popup);
             QTimer::singleShot(0, this, [p] {
                 if (p)
-                    report({QStringLiteral("popup"), p->windowTitle(), p->Panel1->text(), p->Memo1->toPlainText()});
+                    report({QStringLiteral("popup"), p->windowTitle(), childOf<QLabel>(p, "Panel1")->text(),
+                            childOf<QPlainTextEdit>(p, "Memo1")->toPlainText()});
             });
         } else if (qobject_cast<Tmain*>(watched)) {
             report({QStringLiteral("main"), QStringLiteral("shown")});
@@ -209,21 +211,23 @@ private:
     // Clicks on a row of the browser's grid (1-based); false when there is no such row.
     bool pickRow(Ttzll* b, int row)
     {
-        if (row < 1 || row > b->RzDBGrid1->rowCount())
+        QTableWidget* grid = childOf<QTableWidget>(b, "RzDBGrid1");
+        if (row < 1 || row > grid->rowCount())
             return false;
-        b->RzDBGrid1->scrollToItem(b->RzDBGrid1->item(row - 1, 0));
-        const QRect cell = b->RzDBGrid1->visualRect(b->RzDBGrid1->model()->index(row - 1, 0));
-        QTest::mouseClick(b->RzDBGrid1->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+        grid->scrollToItem(grid->item(row - 1, 0));
+        const QRect cell = grid->visualRect(grid->model()->index(row - 1, 0));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
         return b->currentRecord() == row;
     }
 
     QStringList gridRows(Ttzll* b) const
     {
+        const QTableWidget* grid = childOf<QTableWidget>(b, "RzDBGrid1");
         QStringList rows;
-        for (int r = 0; r < b->RzDBGrid1->rowCount(); ++r) {
+        for (int r = 0; r < grid->rowCount(); ++r) {
             QStringList cells;
-            for (int c = 0; c < b->RzDBGrid1->columnCount(); ++c)
-                cells << (b->RzDBGrid1->item(r, c) ? b->RzDBGrid1->item(r, c)->text() : QString());
+            for (int c = 0; c < grid->columnCount(); ++c)
+                cells << (grid->item(r, c) ? grid->item(r, c)->text() : QString());
             rows << cells.join(QStringLiteral(" | "));
         }
         return rows;
@@ -267,24 +271,27 @@ private:
             if (!page || !page->isVisible())
                 return fail(QStringLiteral("the send page is not shown"));
             if (cmd == QLatin1String("choose")) {
-                const auto found = page->TreeView1->findItems(arg(1), Qt::MatchExactly | Qt::MatchRecursive);
+                QTreeWidget* tree = childOf<QTreeWidget>(page, "TreeView1");
+                const auto found = tree->findItems(arg(1), Qt::MatchExactly | Qt::MatchRecursive);
                 if (found.isEmpty())
                     return fail(QStringLiteral("not in the address book: ") + arg(1));
-                page->TreeView1->scrollToItem(found.first());
-                const QRect r = page->TreeView1->visualItemRect(found.first());
-                QTest::mouseClick(page->TreeView1->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
-                click(page->Button1);
+                tree->scrollToItem(found.first());
+                const QRect r = tree->visualItemRect(found.first());
+                QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+                click(childOf<QPushButton>(page, "Button1"));
+                const QListWidget* list = childOf<QListWidget>(page, "ListBox1");
                 QStringList chosen;
-                for (int i = 0; i < page->ListBox1->count(); ++i)
-                    chosen << page->ListBox1->item(i)->text();
+                for (int i = 0; i < list->count(); ++i)
+                    chosen << list->item(i)->text();
                 return finish({QStringLiteral("ok"), chosen.join(QLatin1Char(','))});
             }
             if (cmd == QLatin1String("subject")) {
-                page->edt_zt->clear();
-                type(page->edt_zt, arg(1));
+                QLineEdit* subject = childOf<QLineEdit>(page, "edt_zt");
+                subject->clear();
+                type(subject, arg(1));
                 return finish({QStringLiteral("ok")});
             }
-            click(page->Button3);
+            click(childOf<QPushButton>(page, "Button3"));
             if (!page->isSending())
                 return finish({QStringLiteral("ok")});
             // The datagrams go out from the event loop: the command ends with the send's result.
@@ -308,9 +315,9 @@ private:
             if (!b || !b->isVisible())
                 return fail(QStringLiteral("the browser is not shown"));
             if (cmd == QLatin1String("query")) {
-                b->cbb_xt->setCurrentIndex(arg(1).toInt());
-                b->cbb_yd->setCurrentIndex(arg(2).toInt());
-                click(b->Button3);
+                childOf<QComboBox>(b, "cbb_xt")->setCurrentIndex(arg(1).toInt());
+                childOf<QComboBox>(b, "cbb_yd")->setCurrentIndex(arg(2).toInt());
+                click(childOf<QPushButton>(b, "Button3"));
             }
             if (cmd == QLatin1String("query") || cmd == QLatin1String("rows"))
                 return finish(QStringList{QStringLiteral("ok")} + gridRows(b));
@@ -318,17 +325,19 @@ private:
             if (!pickRow(b, row))
                 return fail(QStringLiteral("no row %1").arg(row));
             if (cmd == QLatin1String("read")) {
-                const QRect cell = b->RzDBGrid1->visualRect(b->RzDBGrid1->model()->index(row - 1, 0));
-                QTest::mouseDClick(b->RzDBGrid1->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+                QTableWidget* grid = childOf<QTableWidget>(b, "RzDBGrid1");
+                const QRect cell = grid->visualRect(grid->model()->index(row - 1, 0));
+                QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
                 return finish(QStringList{QStringLiteral("ok")} + gridRows(b));
             }
             if (cmd == QLatin1String("reply")) {
-                b->N1->trigger();
-                if (!b->RzEdit1->isVisible())
+                childOf<QAction>(b, "N1")->trigger();
+                QLineEdit* text = childOf<QLineEdit>(b, "RzEdit1");
+                if (!text->isVisible())
                     return fail(QStringLiteral("no reply band"));
-                b->RzEdit1->clear();
-                type(b->RzEdit1, arg(2));
-                QTest::keyClick(b->RzEdit1, Qt::Key_Return);
+                text->clear();
+                type(text, arg(2));
+                QTest::keyClick(text, Qt::Key_Return);
                 return finish({QStringLiteral("ok")});
             }
             // The form is modal: it is opened from the event loop, and the answer comes once it shows.
@@ -336,7 +345,7 @@ private:
             QPointer<Ttzll> p(b);
             QTimer::singleShot(0, this, [this, p] {
                 if (p)
-                    p->N3->trigger();
+                    childOf<QAction>(p, "N3")->trigger();
                 if (m_awaitModal) { // nothing opened
                     m_awaitModal = false;
                     fail(QStringLiteral("no elimination form"));
@@ -348,11 +357,11 @@ private:
             auto* form = qobject_cast<Tjxbxq*>(QApplication::activeModalWidget());
             if (!form)
                 return fail(QStringLiteral("no elimination form"));
-            type(form->edt_xqr, arg(1));
-            type(form->edt_xqsm, arg(2));
-            if (!form->Button1->isEnabled())
+            type(childOf<QLineEdit>(form, "edt_xqr"), arg(1));
+            type(childOf<QLineEdit>(form, "edt_xqsm"), arg(2));
+            if (!childOf<QPushButton>(form, "Button1")->isEnabled())
                 return fail(QStringLiteral("the form's button is disabled"));
-            click(form->Button1);
+            click(childOf<QPushButton>(form, "Button1"));
             return finish({QStringLiteral("ok")});
         }
         if (cmd == QLatin1String("close")) {

@@ -96,7 +96,7 @@ int main(int argc, char** argv)
         }
         mainWindow.RzGroup2Items0Click(nav->findItem(QStringLiteral("通知浏览")));
         mainWindow.browser()->N1Click();
-        mainWindow.browser()->RzEdit1->setText(QStringLiteral("收到，马上处理。"));
+        childOf<QLineEdit>(mainWindow.browser(), "RzEdit1")->setText(QStringLiteral("收到，马上处理。"));
         save(&mainWindow, out, QStringLiteral("main-browser-reply"));
         mainWindow.IdUDPServerUDPRead(notices::showDatagram(QStringLiteral("通知"), QStringLiteral("消息"),
                                                             QStringLiteral("请于明天上午9点到2号机组现场确认给水泵检修结果。")));

@@ -144,17 +144,17 @@ void prepare(Client& c, const QString& action)
         // A notice that arrives after the window came up: only a new listing shows it.
         c.w.sql(QStringLiteral("vek"), QStringLiteral(
             "insert into tbl_main(bh,xt,lx,zt,fsr,fsrgh,jsr,jsrgh,fsrq,jsrq,sfcy) values('{3}','消息','通知','三','李四','10232','张三','10231','2026-12-03','2026-12-03','否')"));
-        QCOMPARE(c.m->browser()->RzDBGrid1->rowCount(), 2);
+        QCOMPARE(childOf<QTableWidget>(c.m->browser(), "RzDBGrid1")->rowCount(), 2);
     } else if (action == QLatin1String("send")) {
         c.navigate(QStringLiteral("发送通知"));
         auto* page = qobject_cast<Tfstz*>(c.m->page(Tmain::Page::Send));
         QVERIFY(page);
-        const auto found = page->TreeView1->findItems(QStringLiteral("李四"), Qt::MatchExactly | Qt::MatchRecursive);
+        const auto found = childOf<QTreeWidget>(page, "TreeView1")->findItems(QStringLiteral("李四"), Qt::MatchExactly | Qt::MatchRecursive);
         QCOMPARE(found.size(), 1);
-        page->TreeView1->setCurrentItem(found.first());
+        childOf<QTreeWidget>(page, "TreeView1")->setCurrentItem(found.first());
         page->Button1Click();
-        QCOMPARE(page->ListBox1->count(), 1);
-        page->edt_zt->setText(QStringLiteral("检修"));
+        QCOMPARE(childOf<QListWidget>(page, "ListBox1")->count(), 1);
+        childOf<QLineEdit>(page, "edt_zt")->setText(QStringLiteral("检修"));
     } else if (action == QLatin1String("password")) {
         c.navigate(QStringLiteral("MIS口令更改"));
         QVERIFY(qobject_cast<Tggkl*>(c.m->page(Tmain::Page::Password)));
@@ -184,21 +184,21 @@ void act(Client& c, const QString& action)
     if (action == QLatin1String("list")) {
         c.navigate(QStringLiteral("通知浏览"));
     } else if (action == QLatin1String("mark read")) {
-        QTableWidget* grid = c.m->browser()->RzDBGrid1;
+        QTableWidget* grid = childOf<QTableWidget>(c.m->browser(), "RzDBGrid1");
         const QPoint at = grid->visualItemRect(grid->item(0, 2)).center();
         // A real double-click: press and release, then the second press as the double-click.
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
     } else if (action == QLatin1String("reply")) {
-        c.m->browser()->N1->trigger();
-        QLineEdit* text = c.m->browser()->RzEdit1;
+        childOf<QAction>(c.m->browser(), "N1")->trigger();
+        QLineEdit* text = childOf<QLineEdit>(c.m->browser(), "RzEdit1");
         text->clear();
         type(text, QStringLiteral("收到"));
         QTest::keyClick(text, Qt::Key_Return);
     } else if (action == QLatin1String("send")) {
         // The send stores off the user-interface thread: the action ends with its result.
         auto* page = qobject_cast<Tfstz*>(c.m->page(Tmain::Page::Send));
-        c.click(page->Button3);
+        c.click(childOf<QPushButton>(page, "Button3"));
         QVERIFY(QTest::qWaitFor([page] { return !page->isSending(); }, 20000));
     } else if (action == QLatin1String("password")) {
         auto* page = qobject_cast<Tggkl*>(c.m->page(Tmain::Page::Password));
@@ -226,7 +226,7 @@ void act(Client& c, const QString& action)
 bool done(const Client& c, const QString& action)
 {
     if (action == QLatin1String("list"))
-        return c.m->browser() && c.m->browser()->RzDBGrid1->rowCount() == 3 && c.m->browser()->RzDBGrid1->item(0, 2)->text() == QStringLiteral("三");
+        return c.m->browser() && childOf<QTableWidget>(c.m->browser(), "RzDBGrid1")->rowCount() == 3 && childOf<QTableWidget>(c.m->browser(), "RzDBGrid1")->item(0, 2)->text() == QStringLiteral("三");
     if (action == QLatin1String("mark read"))
         return c.count(QStringLiteral("vek"), QStringLiteral("select count(*) from tbl_main where sfcy='是'")) == 1;
     if (action == QLatin1String("reply") || action == QLatin1String("send"))

@@ -62,8 +62,8 @@ struct World {
     QStringList gridColumn(int column) const
     {
         QStringList out;
-        for (int r = 0; r < m->browser()->RzDBGrid1->rowCount(); ++r)
-            out << m->browser()->RzDBGrid1->item(r, column)->text();
+        for (int r = 0; r < childOf<QTableWidget>(m->browser(), "RzDBGrid1")->rowCount(); ++r)
+            out << childOf<QTableWidget>(m->browser(), "RzDBGrid1")->item(r, column)->text();
         return out;
     }
 };
@@ -107,7 +107,7 @@ private Q_SLOTS:
     {
         World d;
         d.m->show();
-        d.m->browser()->cbb_yd->setCurrentIndex(0);
+        childOf<QComboBox>(d.m->browser(), "cbb_yd")->setCurrentIndex(0);
         StatementTrace trace;
         d.click(QStringLiteral("通知浏览"));
         // The equipment-update look-up, then the listing under both names.
@@ -117,7 +117,7 @@ private Q_SLOTS:
                                          " union select * from tbl_main where jsrgh ='10231') tmp \r\n where 1=1 \r\n\r\n order by fsrq desc"));
         QCOMPARE(d.gridColumn(2), (QStringList{QStringLiteral("OA名下"), QStringLiteral("未读二"), QStringLiteral("已读"),
                                                QStringLiteral("未读一")}));
-        QCOMPARE(d.m->browser()->RzDBGrid1->item(2, 0)->foreground().color(), QColor(128, 0, 0)); // read: maroon
+        QCOMPARE(childOf<QTableWidget>(d.m->browser(), "RzDBGrid1")->item(2, 0)->foreground().color(), QColor(128, 0, 0)); // read: maroon
     }
 
     void attendanceGroupForTheInformationCentre_data()

@@ -164,10 +164,10 @@ private Q_SLOTS:
             QVERIFY(QTest::qWaitForWindowExposed(&m));
             m.activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(&m));
-            m.browser()->RzEdit1->setVisible(true);
-            m.browser()->Panel5->setVisible(true);
-            m.browser()->RzEdit1->setFocus();
-            QTRY_VERIFY(m.browser()->RzEdit1->hasFocus());
+            childOf<QLineEdit>(m.browser(), "RzEdit1")->setVisible(true);
+            childOf<QWidget>(m.browser(), "Panel5")->setVisible(true);
+            childOf<QLineEdit>(m.browser(), "RzEdit1")->setFocus();
+            QTRY_VERIFY(childOf<QLineEdit>(m.browser(), "RzEdit1")->hasFocus());
             m.IdUDPServerUDPRead("show|通知|消息|x");
             QVERIFY(QTest::qWaitFor([] {
                 for (QWidget* t : QApplication::topLevelWidgets())
@@ -177,7 +177,7 @@ private Q_SLOTS:
             }, 5000));
             QTest::qWait(300);
             QCOMPARE(QApplication::activeWindow(), static_cast<QWidget*>(&m));
-            QVERIFY(m.browser()->RzEdit1->hasFocus());
+            QVERIFY(childOf<QLineEdit>(m.browser(), "RzEdit1")->hasFocus());
             VekApplication::instance()->destroyOwned();
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 // What suites of the windows need beside the world: message boxes recorded, text typed as a user does.
+#include "childof.h"
 #include "testworld.h"
 
 // Replaces the message box for its lifetime: records every box and answers from a queue (else the
