@@ -125,7 +125,7 @@ SettingsFile parseSettings(const QByteArray& bytes, const QString& path)
             s.error = fault(path, line, what);
     };
 
-    // Notepad saves UTF-8 with a byte-order mark; the mark is not part of the first line.
+    // Notepad saves UTF-8 with a byte-order mark; the mark does not belong to the first line.
     QByteArrayView raw(bytes);
     if (raw.startsWith("\xEF\xBB\xBF"))
         raw = raw.sliced(3);
