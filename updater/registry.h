@@ -12,6 +12,7 @@ QString registryFilePath();
 
 // The string value `name` under `key` (e.g. "software\\VEK", without the hive); empty when the file,
 // the key or the value is missing, the file is not in the export format, or the value is no string.
+// The file is read by formats/registryfile.h, the code the client reads and writes it with.
 QString readRegistryString(const QByteArray& fileText, const QString& key, const QString& name);
 QString readRegistryString(const QString& key, const QString& name);
 
@@ -25,8 +26,8 @@ bool readRegularFile(const QString& path, QByteArray* bytes, qint64 maxBytes);
 bool createRegistryKey(const QString& key);
 
 // The connection template of the settings' [updater] odbc, with "{ip}" where the address goes. The
-// settings file is $VEKORA_CONFIG, else vekora.ini beside the executable; the built-in template when
-// neither names one.
+// settings file is $VEKORA_CONFIG, else vekora.ini beside the executable, read by
+// formats/settingsfile.h as the client reads it; the built-in template when neither names one.
 QString odbcTemplate();
 
 } // namespace vekupd

@@ -2,20 +2,12 @@
 
 #include "ui_U_dl.h"
 
-#include "core/db/sqltext.h"
-#include "core/db/vekerror.h"
-#include "platform/autostart.h"
-#include "platform/messagebox.h"
-#include "platform/registry.h"
-#include "platform/system.h"
 #include "core/U_datamodule.h"
-#include "shell/vekapplication.h"
-#include "core/version.h"
-#include "shell/handover.h"
+#include "platform/messagebox.h"
 #include "shell/fonts.h"
+#include "shell/handover.h"
+#include "shell/vekapplication.h"
 
-#include <QCoreApplication>
-#include <QFile>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -59,24 +51,15 @@ QPixmap plainBackground()
 } // namespace
 
 Tdl::Tdl(TDataModule1& dm, QWidget* parent)
-    : QDialog(parent), qry_tmp(&dm.ADOConnection1), query1(&dm.ADOConnectionORA),
-      ui(std::make_unique<Ui::Tdl>()), m_dm(dm)
+    : QDialog(parent), ui(std::make_unique<Ui::Tdl>()), m_dm(dm), m_login(dm)
 {
     ui->setupUi(this);
-    edt_yhm = ui->edt_yhm;
-    edt_kl = ui->edt_kl;
-    cb_cookie = ui->cb_cookie;
-    btn_dl = ui->btn_dl;
-    btn_qx = ui->btn_qx;
-    Label1 = ui->Label1;
-    edt_ip = ui->edt_ip;
-    Image1 = ui->Image1;
     setUpLook();
 
-    connect(btn_dl, &QPushButton::clicked, this, &Tdl::btn_dlClick);
-    connect(btn_qx, &QPushButton::clicked, this, &Tdl::btn_qxClick);
-    for (QObject* o : {static_cast<QObject*>(edt_yhm), static_cast<QObject*>(edt_kl), static_cast<QObject*>(Label1),
-                       static_cast<QObject*>(edt_ip)})
+    connect(ui->btn_dl, &QPushButton::clicked, this, &Tdl::btn_dlClick);
+    connect(ui->btn_qx, &QPushButton::clicked, this, &Tdl::btn_qxClick);
+    for (QObject* o : {static_cast<QObject*>(ui->edt_yhm), static_cast<QObject*>(ui->edt_kl),
+                       static_cast<QObject*>(ui->Label1), static_cast<QObject*>(ui->edt_ip)})
         o->installEventFilter(this);
 }
 
@@ -91,14 +74,15 @@ void Tdl::setUpLook()
     setFont(songti(12));
 
     QPixmap picture(QStringLiteral(":/vekora/login.jpg"));
-    Image1->setPixmap(picture.isNull() ? plainBackground() : picture);
-    Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    ui->Image1->setPixmap(picture.isNull() ? plainBackground() : picture);
+    ui->Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     for (QWidget* strip : {ui->Panel1, ui->Panel2, ui->Panel3, ui->Panel4}) {
         QPalette pal = strip->palette();
         pal.setColor(QPalette::Window, kStrip);
         strip->setPalette(pal);
     }
+    QCheckBox* cb_cookie = ui->cb_cookie;
     QFont cbFont(QStringLiteral("华文宋体"));
     cbFont.setPixelSize(13);
     cbFont.setBold(true);
@@ -113,25 +97,16 @@ void Tdl::setUpLook()
     cb_cookie->setChecked(false);
 
     // Every character of the password shows as "#".
-    edt_kl->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 35; }"));
+    ui->edt_kl->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 35; }"));
     // The flat buttons lie over the picture's button faces: no caption, no frame, no focus.
-    for (QPushButton* b : {btn_dl, btn_qx})
+    for (QPushButton* b : {ui->btn_dl, ui->btn_qx})
         b->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"
                                         "QPushButton:hover { border: 1px solid rgba(255,255,255,160); border-radius: 6px; }"
                                         "QPushButton:pressed { background: rgba(0,0,0,40); border-radius: 6px; }"));
-    Label1->setStyleSheet(QStringLiteral("background: transparent;"));
-    edt_ip->setVisible(false);
-    Image1->lower();
-    edt_yhm->setFocus();
-}
-
-bool Tdl::isShiftAccount(const QString& name)
-{
-    static const QStringList accounts = {QStringLiteral("KPTA1"), QStringLiteral("KPTA2"), QStringLiteral("KPRB3"),
-                                         QStringLiteral("KPRB4"), QStringLiteral("KPRB5"), QStringLiteral("KPWC1"),
-                                         QStringLiteral("KPWC3"), QStringLiteral("MFKP"),  QStringLiteral("DGKP"),
-                                         QStringLiteral("SNKP")};
-    return accounts.contains(name, Qt::CaseSensitive);
+    ui->Label1->setStyleSheet(QStringLiteral("background: transparent;"));
+    ui->edt_ip->setVisible(false);
+    ui->Image1->lower();
+    ui->edt_yhm->setFocus();
 }
 
 void Tdl::showEvent(QShowEvent* event)
@@ -143,74 +118,23 @@ void Tdl::showEvent(QShowEvent* event)
 
 void Tdl::FormShow()
 {
-    TDataModule1& dm = m_dm;
-    try {
-        if (!dm.ADOConnectionORA.isOpen())
-            dm.ADOConnectionORA.open();
-        if (!dm.ADOConnection1.isOpen())
-            dm.ADOConnection1.open();
-    } catch (const VekError& e) {
-        showDefaultError(e.message());
+    const Login::Start start = m_login.start();
+    if (!start.openError.isEmpty()) {
+        showDefaultError(start.openError);
         return;
     }
-
-    QStringList trace;
-    trace << QStringLiteral("B reg :=Tregistry.Create;");
-    readRegistry(trace);
-    QFile log(QStringLiteral("log.txt"));
-    if (log.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        for (const QString& line : trace)
-            log.write(line.toUtf8() + "\r\n");
-    }
-
-    try {
-        checkBoundWorkstation();
-    } catch (const VekError& e) {
-        showDefaultError(e.message());
-    }
-    edt_yhm->setFocus();
-}
-
-void Tdl::readRegistry(QStringList& trace)
-{
-    namespace reg = platform::registry;
-    const QString key = QString::fromLatin1(RegistryKey);
-    if (!reg::keyExists(key))
-        return;
-    trace << QStringLiteral("E reg.OpenKey");
-    // A missing or non-DWORD remember flag ends the read here, silently; so does a remembered value of
-    // the wrong type.
-    const auto flag = reg::read(key, QStringLiteral("sfzddl"));
-    if (!flag || flag->kind != reg::Kind::Dword)
-        return;
-    if (flag->dword != 0) {
-        const auto yhm = reg::read(key, QStringLiteral("yhm"));
-        if (yhm && yhm->kind != reg::Kind::String)
-            return;
-        edt_yhm->setText(yhm ? yhm->text : QString());
-        const auto kl = reg::read(key, QStringLiteral("kl"));
-        if (kl && kl->kind != reg::Kind::String)
-            return;
-        edt_kl->setText(kl ? kl->text : QString());
-        cb_cookie->setChecked(true);
-    }
-    trace << QStringLiteral("E sfzddl");
-}
-
-void Tdl::checkBoundWorkstation()
-{
-    const QString address = platform::localIPv4Address();
-    qry_tmp.close();
-    qry_tmp.clear();
-    qry_tmp.add(QStringLiteral("select * from tbl_sys "));
-    qry_tmp.add(QStringLiteral("where sfbdip='是' "));
-    qry_tmp.add(QStringLiteral("and ip=") + db::sqlLiteral(address));
-    qry_tmp.open();
-    if (qry_tmp.isEmpty())
-        return;
-    // A bound workstation reaches the main window without a login: the current-user record stays
-    // empty, nothing is written, no version check runs.
-    QTimer::singleShot(0, this, [this] { done(BoundWorkstation); });
+    const Login::Remembered& remembered = start.remembered;
+    if (remembered.name)
+        ui->edt_yhm->setText(*remembered.name);
+    if (remembered.password)
+        ui->edt_kl->setText(*remembered.password);
+    if (remembered.remember)
+        ui->cb_cookie->setChecked(true);
+    if (!start.boundError.isEmpty())
+        showDefaultError(start.boundError);
+    else if (start.bound)
+        QTimer::singleShot(0, this, [this] { done(BoundWorkstation); });
+    ui->edt_yhm->setFocus();
 }
 
 void Tdl::keyPressEvent(QKeyEvent* event)
@@ -228,19 +152,19 @@ bool Tdl::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            if (watched == edt_yhm) {
-                edt_kl->setFocus();
+            if (watched == ui->edt_yhm) {
+                ui->edt_kl->setFocus();
                 return true;
             }
-            if (watched == edt_kl) {
+            if (watched == ui->edt_kl) {
                 btn_dlClick();
                 return true;
             }
         }
-    } else if (event->type() == QEvent::MouseButtonPress && watched == Label1) {
+    } else if (event->type() == QEvent::MouseButtonPress && watched == ui->Label1) {
         Label1Click();
         return true;
-    } else if (event->type() == QEvent::MouseButtonDblClick && watched == edt_ip) {
+    } else if (event->type() == QEvent::MouseButtonDblClick && watched == ui->edt_ip) {
         edt_ipDblClick();
         return true;
     }
@@ -249,99 +173,41 @@ bool Tdl::eventFilter(QObject* watched, QEvent* event)
 
 void Tdl::btn_qxClick()
 {
-    edt_yhm->clear();
-    edt_kl->clear();
+    ui->edt_yhm->clear();
+    ui->edt_kl->clear();
 }
 
 void Tdl::Label1Click()
 {
-    const auto ip = platform::registry::read(QString::fromLatin1(RegistryKey), QStringLiteral("ip"));
-    edt_ip->setText(ip && ip->kind == platform::registry::Kind::String ? ip->text : QString());
-    edt_ip->setVisible(true);
+    ui->edt_ip->setText(Login::serverAddress());
+    ui->edt_ip->setVisible(true);
 }
 
 void Tdl::edt_ipDblClick()
 {
-    platform::registry::writeString(QString::fromLatin1(RegistryKey), QStringLiteral("ip"), edt_ip->text());
-    edt_ip->setVisible(false);
-}
-
-void Tdl::rememberLogin()
-{
-    namespace reg = platform::registry;
-    const QString key = QString::fromLatin1(RegistryKey);
-    const QString server = m_dm.settings().server;
-    if (cb_cookie->isChecked()) {
-        reg::writeDword(key, QStringLiteral("sfzddl"), 1);
-        reg::writeString(key, QStringLiteral("yhm"), edt_yhm->text());
-        reg::writeString(key, QStringLiteral("kl"), edt_kl->text());
-    }
-    reg::writeString(key, QStringLiteral("ip"), server);
-    platform::setAutostart(QCoreApplication::applicationFilePath());
+    Login::setServerAddress(ui->edt_ip->text());
+    ui->edt_ip->setVisible(false);
 }
 
 void Tdl::btn_dlClick()
 {
-    TDataModule1& dm = m_dm;
-    const QString name = edt_yhm->text();
-    const QString password = edt_kl->text();
-    try {
-        const bool shift = isShiftAccount(name);
-        db::Query& q = shift ? qry_tmp : query1;
-        q.close();
-        q.clear();
-        if (shift) {
-            q.add(QStringLiteral("select * from tbl_jxry"));
-            q.add(QStringLiteral(" where code=") + db::sqlLiteral(name));
-        } else {
-            q.add(QStringLiteral("select * from table_zd"));
-            q.add(QStringLiteral(" where rycode=") + db::sqlLiteral(name));
-        }
-        q.add(QStringLiteral(" and password=") + db::sqlLiteral(password));
-        q.open();
-        const int found = q.recordCount();
-        const QString code = q.asString(QStringLiteral("code"));
-        const QString xm = q.asString(QStringLiteral("name"));
-        if (found == 0) {
-            platform::tip(QStringLiteral("用户名或者口令不正确，请确认"));
-            edt_yhm->setFocus();
-            return;
-        }
-
-        rememberLogin();
-
-        const QString address = platform::localIPv4Address();
-        dm.cur_user.cur_ip = address;
-        dm.cur_user.cur_yhm = name;
-        dm.cur_user.cur_kl = password;
-        dm.cur_user.cur_xm = xm;
-        dm.cur_user.cur_code = code;
-
-        // Whoever was online at this workstation is no longer; this user is.
-        qry_tmp.close();
-        qry_tmp.clear();
-        qry_tmp.add(QStringLiteral("update tbl_dzb set zxip=''"));
-        qry_tmp.add(QStringLiteral(" where zxip=") + db::sqlLiteral(address));
-        qry_tmp.execute();
-        qry_tmp.clear();
-        qry_tmp.add(QStringLiteral("update tbl_dzb set zxip=") + db::sqlLiteral(address));
-        qry_tmp.add(QStringLiteral(" where vekyhm=") + db::sqlLiteral(dm.cur_user.cur_yhm));
-        qry_tmp.execute();
-
-        // A version check that fails (an announced version that is no version, the catalog gone) is
-        // reported; there is nothing to upgrade to, so the login goes on.
-        bool newer = false;
-        try {
-            newer = dm.checksoftver();
-        } catch (const VekError& e) {
-            showDefaultError(e.message());
-        }
-        if (newer && upgradeHandover(dm))
-            return;
-        accept();
-    } catch (const VekError& e) {
-        showDefaultError(e.message());
+    const Login::Result r = m_login.logIn(ui->edt_yhm->text(), ui->edt_kl->text(), ui->cb_cookie->isChecked());
+    switch (r.status) {
+    case Login::Result::Refused:
+        platform::tip(QStringLiteral("用户名或者口令不正确，请确认"));
+        ui->edt_yhm->setFocus();
+        return;
+    case Login::Result::Failed:
+        showDefaultError(r.error);
+        return;
+    case Login::Result::LoggedIn:
+        break;
     }
+    if (!r.versionError.isEmpty())
+        showDefaultError(r.versionError);
+    if (r.newerVersion && upgradeHandover(m_dm))
+        return;
+    accept();
 }
 
 } // namespace vek

@@ -1,50 +1,31 @@
 #pragma once
 
-#include "core/db/query.h"
+#include "core/login.h"
 
 #include <QDialog>
-#include <QStringList>
 
 #include <memory>
 
 namespace Ui {
 class Tdl;
 }
-class QLineEdit;
-class QCheckBox;
-class QPushButton;
-class QLabel;
 
 namespace vek {
 
 class TDataModule1;
 
-// The login dialog. Authenticates against the shift accounts (tbl_jxry) or the personnel directory
-// (table_zd), fills the current-user record, remembers the login in the registry, records the online
-// address and runs the version check. A workstation bound in tbl_sys skips the login.
+// The login dialog over the login's rules (core/login.h): offers the remembered login, shows what the
+// login refused or could not do, and hands over to the updater when a newer version is announced. A
+// workstation bound in tbl_sys skips the login. Its widgets are reached by object name: edt_yhm,
+// edt_kl, cb_cookie, btn_dl, btn_qx, Label1, edt_ip, Image1.
 class Tdl : public QDialog {
     Q_OBJECT
 public:
     // The modal result when the workstation is bound and the main window comes up without a login.
     static constexpr int BoundWorkstation = 2;
-    // The registry key of the client's values.
-    static constexpr const char* RegistryKey = "software\\VEK";
 
     explicit Tdl(TDataModule1& dm, QWidget* parent = nullptr);
     ~Tdl() override;
-
-    QLineEdit* edt_yhm;
-    QLineEdit* edt_kl;
-    QCheckBox* cb_cookie;
-    QPushButton* btn_dl;
-    QPushButton* btn_qx;
-    QLabel* Label1;
-    QLineEdit* edt_ip;
-    QLabel* Image1;
-    db::Query qry_tmp; // main catalog
-    db::Query query1;  // personnel directory
-
-    static bool isShiftAccount(const QString& name);
 
     void FormShow();
     void btn_dlClick();
@@ -58,13 +39,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void readRegistry(QStringList& trace);
-    void checkBoundWorkstation();
-    void rememberLogin();
     void setUpLook();
 
     std::unique_ptr<Ui::Tdl> ui;
     TDataModule1& m_dm; // connections, settings and the current user
+    Login m_login;
 };
 
 } // namespace vek

@@ -22,25 +22,13 @@ class TDataModule1;
 // The maintenance-staff configuration: the rows of tbl_jxry in a grid and six entry boxes over the
 // current row, with the OA user name of each person kept in the address book. New people are looked
 // up by staff number in the personnel records and checked against the directory before they are
-// stored.
+// stored. Its widgets are reached by object name: DBGrid1, edt_bh, edt_xm, edt_gh, edt_bz, edt_zy,
+// DBEdit1, btn_zj, btn_xg, btn_sc, btn_bc, Button1.
 class Tyhxxpz : public QDialog {
     Q_OBJECT
 public:
     explicit Tyhxxpz(TDataModule1& dm, QWidget* parent = nullptr);
     ~Tyhxxpz() override;
-
-    QTableWidget* DBGrid1;
-    QLineEdit* edt_bh; // code
-    QLineEdit* edt_xm; // name
-    QLineEdit* edt_gh; // staff number
-    QLineEdit* edt_bz; // team
-    QLineEdit* edt_zy; // trade
-    QLineEdit* DBEdit1; // OA user name
-    QPushButton* btn_zj;
-    QPushButton* btn_xg;
-    QPushButton* btn_sc;
-    QPushButton* btn_bc;
-    QPushButton* Button1;
 
     db::Query Query1;  // main catalog: duplicate check
     db::Query qry_ry;  // personnel directory: look-up and directory check
@@ -82,6 +70,20 @@ private:
     bool gridKeyPress(QKeyEvent* key);
 
     std::unique_ptr<Ui::Tyhxxpz> ui;
+    // The form's widgets, by their object names.
+    QTableWidget* DBGrid1;
+    QLineEdit* edt_bh; // code
+    QLineEdit* edt_xm; // name
+    QLineEdit* edt_gh; // staff number
+    QLineEdit* edt_bz; // team
+    QLineEdit* edt_zy; // trade
+    QLineEdit* DBEdit1; // OA user name
+    QPushButton* btn_zj;
+    QPushButton* btn_xg;
+    QPushButton* btn_sc;
+    QPushButton* btn_bc;
+    QPushButton* Button1;
+
     bool m_syncing = false;
     bool m_closed = false;
     bool m_gridAppended = false; // the new row was added from inside the grid

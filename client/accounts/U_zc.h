@@ -22,19 +22,14 @@ class StrengthMeter;
 
 // The MIS password page: shows when the password was last changed, checks the old password in the
 // personnel directory, stores the new one and records the time of the change. A meter rates the new
-// password while it is typed; the rating is advice only.
+// password while it is typed; the rating is advice only. Its widgets are reached by object name:
+// Label3, edt_kl, edt_xkl, RzMeter1, Label2, btn_zc, btn_qx.
 class Tggkl : public QWidget {
     Q_OBJECT
 public:
     explicit Tggkl(TDataModule1& dm, QWidget* parent = nullptr);
     ~Tggkl() override;
 
-    QLabel* Label3;
-    QLineEdit* edt_kl;
-    QLineEdit* edt_xkl;
-    StrengthMeter* RzMeter1;
-    QPushButton* btn_zc;
-    QPushButton* btn_qx;
     db::Query Query1;  // personnel directory
     db::Query qry_tmp; // main catalog
 
@@ -56,6 +51,14 @@ private:
     QString checkedRowCode();
 
     std::unique_ptr<Ui::Tggkl> ui;
+    // The form's widgets, by their object names.
+    QLabel* Label3;
+    QLineEdit* edt_kl;
+    QLineEdit* edt_xkl;
+    StrengthMeter* RzMeter1;
+    QPushButton* btn_zc;
+    QPushButton* btn_qx;
+
     TDataModule1& m_dm; // connections, settings and the current user
 };
 

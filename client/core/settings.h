@@ -1,5 +1,7 @@
 #pragma once
 
+#include "formats/settingsfile.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -7,7 +9,8 @@
 namespace vek {
 
 // Deployment settings: the INI file named by $VEKORA_CONFIG, else vekora.ini beside the executable,
-// else built-in defaults that point at the demo databases in $XDG_DATA_HOME/vekora/.
+// else built-in defaults that point at the demo databases in $XDG_DATA_HOME/vekora/. The file is read
+// by formats/settingsfile.h, the code the updater reads it with.
 class Settings {
 public:
     // Reads the settings as the client finds them; throws VekError naming the file when it is corrupt.
@@ -25,12 +28,11 @@ public:
     QString server = QStringLiteral("127.0.0.1"); // main database server; the login writes it to the registry
     QStringList admins;                            // the administrator login names
     QString updateHost = QStringLiteral("127.0.0.1");
-    QString updaterOdbc = QStringLiteral("DRIVER={FreeTDS};SERVER={ip};PORT=1433;DATABASE=vek;UID=sa;PWD=vx");
+    QString updaterOdbc = formats::defaultUpdaterOdbc();
     quint16 port = 2136;
     // Every that many seconds the logged-in client pops up the unread notices whose datagram never
     // came ([notices] catch_up); 0, the default, leaves it off.
     int catchUpSeconds = 0;
-    static constexpr int kMaxCatchUpSeconds = 86400;
 
     static QString defaultDataDir();
 

@@ -28,14 +28,14 @@ namespace {
 const QString kKey = QStringLiteral("software\\VEK");
 
 // A world with a few people, the shift account KPTA1 and the client's own version announced.
-struct Login {
+struct LoginWorld {
     TestWorld w;
     MessageRecorder boxes;
     std::unique_ptr<TDataModule1> dm;
     std::unique_ptr<Tdl> dl;
     QString address = platform::localIPv4Address();
 
-    explicit Login(const QString& hrLocator = {})
+    explicit LoginWorld(const QString& hrLocator = {})
     {
         qputenv("XDG_CONFIG_HOME", (w.dir() + QStringLiteral("/config")).toUtf8());
         w.sql(QStringLiteral("hr"), QStringLiteral(
@@ -58,7 +58,7 @@ struct Login {
         dm = std::make_unique<TDataModule1>(s);
         dm->setExecutablePath(QStringLiteral(VEK_BIN_DIR "/P_vekclient"));
     }
-    ~Login()
+    ~LoginWorld()
     {
         dl.reset();
     }
@@ -68,10 +68,18 @@ struct Login {
         dl->show();
         return *dl;
     }
+    // The dialog's widgets, by object name.
+    QLineEdit* edt_yhm() const { return dl->findChild<QLineEdit*>(QStringLiteral("edt_yhm")); }
+    QLineEdit* edt_kl() const { return dl->findChild<QLineEdit*>(QStringLiteral("edt_kl")); }
+    QCheckBox* cb_cookie() const { return dl->findChild<QCheckBox*>(QStringLiteral("cb_cookie")); }
+    QPushButton* btn_dl() const { return dl->findChild<QPushButton*>(QStringLiteral("btn_dl")); }
+    QPushButton* btn_qx() const { return dl->findChild<QPushButton*>(QStringLiteral("btn_qx")); }
+    QLabel* Label1() const { return dl->findChild<QLabel*>(QStringLiteral("Label1")); }
+    QLineEdit* edt_ip() const { return dl->findChild<QLineEdit*>(QStringLiteral("edt_ip")); }
     void type(const QString& name, const QString& password)
     {
-        dl->edt_yhm->setText(name);
-        dl->edt_kl->setText(password);
+        edt_yhm()->setText(name);
+        edt_kl()->setText(password);
     }
     QStringList logLines() const
     {
@@ -101,7 +109,7 @@ class TstLogin : public QObject {
 private Q_SLOTS:
     void shiftAccountThroughTheStaffTable()
     {
-        Login l;
+        LoginWorld l;
         l.open();
         l.type(QStringLiteral("KPTA1"), QStringLiteral("8888"));
         StatementTrace trace;
@@ -141,7 +149,7 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QString, password);
         QFETCH(QString, xm);
-        Login l;
+        LoginWorld l;
         l.open();
         l.type(name, password);
         StatementTrace trace;
@@ -155,7 +163,7 @@ private Q_SLOTS:
             QCOMPARE(l.boxes.boxes[0].caption, QStringLiteral("提示"));
             QCOMPARE(l.boxes.boxes[0].flags, 48);
             QVERIFY(l.dl->isVisible());
-            QCOMPARE(l.dl->edt_yhm->text(), name); // the entries keep their text
+            QCOMPARE(l.edt_yhm()->text(), name); // the entries keep their text
             QVERIFY(l.dm->cur_user.cur_yhm.isEmpty());
             // Nothing written anywhere.
             QVERIFY(!QFile::exists(reg::filePath()));
@@ -171,32 +179,32 @@ private Q_SLOTS:
 
     void focusReturnsToTheNameAfterAFailure()
     {
-        Login l;
+        LoginWorld l;
         l.open();
         QApplication::setActiveWindow(l.dl.get());
         QVERIFY(QTest::qWaitForWindowActive(l.dl.get()));
         l.type(QStringLiteral("10231"), QStringLiteral("x"));
-        l.dl->edt_kl->setFocus();
-        QTest::keyClick(l.dl->edt_kl, Qt::Key_Return); // Enter in the password box logs in
+        l.edt_kl()->setFocus();
+        QTest::keyClick(l.edt_kl(), Qt::Key_Return); // Enter in the password box logs in
         QCOMPARE(l.boxes.texts(), QStringList{QStringLiteral("用户名或者口令不正确，请确认")});
-        QVERIFY(l.dl->edt_yhm->hasFocus());
-        QTest::keyClick(l.dl->edt_yhm, Qt::Key_Return); // Enter in the name box moves on
-        QVERIFY(l.dl->edt_kl->hasFocus());
+        QVERIFY(l.edt_yhm()->hasFocus());
+        QTest::keyClick(l.edt_yhm(), Qt::Key_Return); // Enter in the name box moves on
+        QVERIFY(l.edt_kl()->hasFocus());
         QTest::keyClick(l.dl.get(), Qt::Key_Escape); // no cancel but the close box
         QVERIFY(l.dl->isVisible());
         l.dl->btn_qxClick();
-        QCOMPARE(l.dl->edt_yhm->text(), QString());
-        QCOMPARE(l.dl->edt_kl->text(), QString());
+        QCOMPARE(l.edt_yhm()->text(), QString());
+        QCOMPARE(l.edt_kl()->text(), QString());
         QVERIFY(l.dl->isVisible());
     }
 
     void rememberedLogin()
     {
-        Login l;
+        LoginWorld l;
         l.open();
-        QVERIFY(!l.dl->cb_cookie->isChecked());
+        QVERIFY(!l.cb_cookie()->isChecked());
         l.type(QStringLiteral("10231"), QStringLiteral("pw'1"));
-        l.dl->cb_cookie->setChecked(true);
+        l.cb_cookie()->setChecked(true);
         l.dl->btn_dlClick();
         QCOMPARE(regText(QStringLiteral("sfzddl")), QStringLiteral("dword:1"));
         QCOMPARE(regText(QStringLiteral("yhm")), QStringLiteral("10231"));
@@ -210,11 +218,11 @@ private Q_SLOTS:
         // The next start offers it; logging in unchecked keeps the remembered values.
         reg::writeString(kKey, QStringLiteral("ip"), QStringLiteral("changed"));
         l.open();
-        QCOMPARE(l.dl->edt_yhm->text(), QStringLiteral("10231"));
-        QCOMPARE(l.dl->edt_kl->text(), QStringLiteral("pw'1"));
-        QVERIFY(l.dl->cb_cookie->isChecked());
+        QCOMPARE(l.edt_yhm()->text(), QStringLiteral("10231"));
+        QCOMPARE(l.edt_kl()->text(), QStringLiteral("pw'1"));
+        QVERIFY(l.cb_cookie()->isChecked());
         l.type(QStringLiteral("10232"), QStringLiteral("1234"));
-        l.dl->cb_cookie->setChecked(false);
+        l.cb_cookie()->setChecked(false);
         l.dl->btn_dlClick();
         QCOMPARE(regText(QStringLiteral("yhm")), QStringLiteral("10231"));
         QCOMPARE(regText(QStringLiteral("sfzddl")), QStringLiteral("dword:1"));
@@ -223,7 +231,7 @@ private Q_SLOTS:
 
     void notRememberedStillWritesAddressAndAutostart()
     {
-        Login l;
+        LoginWorld l;
         l.open();
         l.type(QStringLiteral("10232"), QStringLiteral("1234"));
         l.dl->btn_dlClick();
@@ -262,7 +270,7 @@ private Q_SLOTS:
         QFETCH(QStringList, lines);
         QFETCH(QString, name);
         QFETCH(bool, checked);
-        Login l;
+        LoginWorld l;
         if (!registry.isEmpty()) {
             QFile f(reg::filePath());
             QVERIFY(f.open(QIODevice::WriteOnly));
@@ -271,14 +279,14 @@ private Q_SLOTS:
         QFile::remove(QStringLiteral("log.txt"));
         l.open();
         QCOMPARE(l.logLines(), lines);
-        QCOMPARE(l.dl->edt_yhm->text(), name);
-        QCOMPARE(l.dl->cb_cookie->isChecked(), checked);
+        QCOMPARE(l.edt_yhm()->text(), name);
+        QCOMPARE(l.cb_cookie()->isChecked(), checked);
         QVERIFY(l.boxes.boxes.isEmpty());
     }
 
     void twoUsersAtOneWorkstation()
     {
-        Login l;
+        LoginWorld l;
         l.open();
         l.type(QStringLiteral("10231"), QStringLiteral("pw'1"));
         l.dl->btn_dlClick();
@@ -293,7 +301,7 @@ private Q_SLOTS:
     // A newer version whose updater is missing: the user is told, and the login goes on.
     void newerVersionWithoutUpdater()
     {
-        Login l;
+        LoginWorld l;
         l.w.sql(QStringLiteral("vek"), QStringLiteral("update tbl_sys set kl='2.1.2.8' where yhm='softvercheck'"));
         l.open();
         l.type(QStringLiteral("10231"), QStringLiteral("pw'1"));
@@ -319,7 +327,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, announced);
         QFETCH(QString, message);
-        Login l;
+        LoginWorld l;
         l.w.sql(QStringLiteral("vek"), QStringLiteral("update tbl_sys set kl='%1' where yhm='softvercheck'").arg(announced));
         l.open();
         l.type(QStringLiteral("10231"), QStringLiteral("pw'1"));
@@ -334,7 +342,7 @@ private Q_SLOTS:
 
     void boundWorkstation()
     {
-        Login l;
+        LoginWorld l;
         l.w.sql(QStringLiteral("vek"),
                 QStringLiteral("insert into tbl_sys(yhm,kl,sfbdip,ip) values('kiosk','','是','%1')").arg(l.address));
         l.dl = std::make_unique<Tdl>(*l.dm);
@@ -350,20 +358,20 @@ private Q_SLOTS:
 
     void hiddenServerAddressEditor()
     {
-        Login l;
+        LoginWorld l;
         l.open();
-        QVERIFY(!l.dl->edt_ip->isVisible());
-        QTest::mouseClick(l.dl->Label1, Qt::LeftButton);
-        QVERIFY(l.dl->edt_ip->isVisible());
-        QCOMPARE(l.dl->edt_ip->text(), QString());
+        QVERIFY(!l.edt_ip()->isVisible());
+        QTest::mouseClick(l.Label1(), Qt::LeftButton);
+        QVERIFY(l.edt_ip()->isVisible());
+        QCOMPARE(l.edt_ip()->text(), QString());
         QVERIFY(!QFile::exists(reg::filePath())); // reading does not create the key
-        l.dl->edt_ip->setText(QStringLiteral("10.1.2.3"));
-        QTest::mouseDClick(l.dl->edt_ip, Qt::LeftButton);
-        QVERIFY(!l.dl->edt_ip->isVisible());
+        l.edt_ip()->setText(QStringLiteral("10.1.2.3"));
+        QTest::mouseDClick(l.edt_ip(), Qt::LeftButton);
+        QVERIFY(!l.edt_ip()->isVisible());
         QCOMPARE(regText(QStringLiteral("ip")), QStringLiteral("10.1.2.3"));
         l.dl->Label1Click();
-        QCOMPARE(l.dl->edt_ip->text(), QStringLiteral("10.1.2.3"));
-        l.dl->edt_ip->clear();
+        QCOMPARE(l.edt_ip()->text(), QStringLiteral("10.1.2.3"));
+        l.edt_ip()->clear();
         l.dl->edt_ipDblClick();
         QCOMPARE(regText(QStringLiteral("ip")), QString());
     }
@@ -371,7 +379,7 @@ private Q_SLOTS:
     void unreachablePersonnelDirectory()
     {
         TestWorld elsewhere;
-        Login l(QStringLiteral("sqlite:") + elsewhere.dir() + QStringLiteral("/gone/hr.sqlite"));
+        LoginWorld l(QStringLiteral("sqlite:") + elsewhere.dir() + QStringLiteral("/gone/hr.sqlite"));
         QFile::remove(QStringLiteral("log.txt"));
         l.open();
         QCOMPARE(l.boxes.boxes.size(), 1);
@@ -389,17 +397,17 @@ private Q_SLOTS:
 
     void accessibleNames()
     {
-        Login l;
+        LoginWorld l;
         l.open();
-        QCOMPARE(l.dl->edt_yhm->accessibleName(), QStringLiteral("用户名"));
-        QCOMPARE(l.dl->edt_kl->accessibleName(), QStringLiteral("密码"));
-        QCOMPARE(l.dl->btn_dl->accessibleName(), QStringLiteral("登陆"));
-        QCOMPARE(l.dl->btn_qx->accessibleName(), QStringLiteral("重置"));
+        QCOMPARE(l.edt_yhm()->accessibleName(), QStringLiteral("用户名"));
+        QCOMPARE(l.edt_kl()->accessibleName(), QStringLiteral("密码"));
+        QCOMPARE(l.btn_dl()->accessibleName(), QStringLiteral("登陆"));
+        QCOMPARE(l.btn_qx()->accessibleName(), QStringLiteral("重置"));
         QCOMPARE(l.dl->windowTitle(), QStringLiteral("登陆"));
         QCOMPARE(l.dl->size(), QSize(391, 237));
         QVERIFY((l.dl->geometry().center() - QGuiApplication::primaryScreen()->availableGeometry().center()).manhattanLength() <= 4);
-        QCOMPARE(l.dl->edt_yhm->geometry(), QRect(207, 85, 160, 24));
-        QCOMPARE(l.dl->edt_kl->echoMode(), QLineEdit::Password);
+        QCOMPARE(l.edt_yhm()->geometry(), QRect(207, 85, 160, 24));
+        QCOMPARE(l.edt_kl()->echoMode(), QLineEdit::Password);
     }
 
     // "记住密码" stands on the strips' light blue, in its dark blue text, checked or not: no patch of
@@ -413,10 +421,10 @@ private Q_SLOTS:
     void rememberBoxColours()
     {
         QFETCH(bool, checked);
-        Login l;
+        LoginWorld l;
         l.open();
-        l.dl->cb_cookie->setChecked(checked);
-        const QRect box = l.dl->cb_cookie->geometry();
+        l.cb_cookie()->setChecked(checked);
+        const QRect box = l.cb_cookie()->geometry();
         QCOMPARE(box, QRect(205, 173, 75, 16));
         const QImage img = l.dl->grab().toImage();
         const QColor ground(166, 196, 232), text(13, 73, 133);
@@ -432,7 +440,7 @@ private Q_SLOTS:
             for (int x = box.left() + 18; x < box.right(); ++x)
                 dark += img.pixelColor(x, y) == text;
         QVERIFY(dark > 10);
-        const QFont f = l.dl->cb_cookie->font();
+        const QFont f = l.cb_cookie()->font();
         QVERIFY(f.bold());
         QCOMPARE(f.pixelSize(), 13);
     }

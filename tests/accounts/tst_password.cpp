@@ -27,6 +27,25 @@ const QString kUser = QStringLiteral("10231");
 const QString kOld = QStringLiteral("旧 'pw");
 const QString kPrefix = QStringLiteral("您上次更改口令的时间是：");
 
+// The page's widgets, by object name.
+struct PageWidgets {
+    explicit PageWidgets(const QWidget& page)
+        : Label3(page.findChild<QLabel*>(QStringLiteral("Label3")))
+        , edt_kl(page.findChild<QLineEdit*>(QStringLiteral("edt_kl")))
+        , edt_xkl(page.findChild<QLineEdit*>(QStringLiteral("edt_xkl")))
+        , RzMeter1(page.findChild<StrengthMeter*>(QStringLiteral("RzMeter1")))
+        , btn_zc(page.findChild<QPushButton*>(QStringLiteral("btn_zc")))
+        , btn_qx(page.findChild<QPushButton*>(QStringLiteral("btn_qx")))
+    {
+    }
+    QLabel* Label3;
+    QLineEdit* edt_kl;
+    QLineEdit* edt_xkl;
+    StrengthMeter* RzMeter1;
+    QPushButton* btn_zc;
+    QPushButton* btn_qx;
+};
+
 // A world with the user 10231 in the directory (password "旧 'pw") and in the address book.
 struct Page {
     TestWorld w;
@@ -148,47 +167,48 @@ private Q_SLOTS:
     {
         Page p;
         Tggkl& g = p.open();
-        QCOMPARE(g.RzMeter1->value(), 3); // full although the box is empty
-        g.edt_xkl->setFocus();
-        QTest::keyClicks(g.edt_xkl, QStringLiteral("ab"));
-        QCOMPARE(g.RzMeter1->value(), 1);
-        QTest::keyClicks(g.edt_xkl, QStringLiteral("C1"));
-        QCOMPARE(g.edt_xkl->text(), QStringLiteral("abC1"));
-        QCOMPARE(g.RzMeter1->value(), 3);
-        QTest::keyClick(g.edt_xkl, Qt::Key_Backspace);
-        QCOMPARE(g.RzMeter1->value(), 2); // "abC"
-        typeChar(g.edt_xkl, QChar(u'口'));
-        QCOMPARE(g.RzMeter1->value(), 2); // "abC口": five bytes
-        typeChar(g.edt_xkl, QChar(u'码'));
-        QCOMPARE(g.RzMeter1->value(), 3); // seven bytes
-        QTest::keyClick(g.edt_xkl, Qt::Key_Backspace);
-        QCOMPARE(g.RzMeter1->value(), 2);
+        const PageWidgets ui(g);
+        QCOMPARE(ui.RzMeter1->value(), 3); // full although the box is empty
+        ui.edt_xkl->setFocus();
+        QTest::keyClicks(ui.edt_xkl, QStringLiteral("ab"));
+        QCOMPARE(ui.RzMeter1->value(), 1);
+        QTest::keyClicks(ui.edt_xkl, QStringLiteral("C1"));
+        QCOMPARE(ui.edt_xkl->text(), QStringLiteral("abC1"));
+        QCOMPARE(ui.RzMeter1->value(), 3);
+        QTest::keyClick(ui.edt_xkl, Qt::Key_Backspace);
+        QCOMPARE(ui.RzMeter1->value(), 2); // "abC"
+        typeChar(ui.edt_xkl, QChar(u'口'));
+        QCOMPARE(ui.RzMeter1->value(), 2); // "abC口": five bytes
+        typeChar(ui.edt_xkl, QChar(u'码'));
+        QCOMPARE(ui.RzMeter1->value(), 3); // seven bytes
+        QTest::keyClick(ui.edt_xkl, Qt::Key_Backspace);
+        QCOMPARE(ui.RzMeter1->value(), 2);
         // Delete, a paste from the menu and Ctrl+V change the text without moving the meter.
-        QTest::keyClick(g.edt_xkl, Qt::Key_Home);
-        QTest::keyClick(g.edt_xkl, Qt::Key_Delete);
-        QTest::keyClick(g.edt_xkl, Qt::Key_Delete);
-        QCOMPARE(g.edt_xkl->text(), QStringLiteral("C口"));
-        QCOMPARE(g.RzMeter1->value(), 2); // the text rates 1 now
+        QTest::keyClick(ui.edt_xkl, Qt::Key_Home);
+        QTest::keyClick(ui.edt_xkl, Qt::Key_Delete);
+        QTest::keyClick(ui.edt_xkl, Qt::Key_Delete);
+        QCOMPARE(ui.edt_xkl->text(), QStringLiteral("C口"));
+        QCOMPARE(ui.RzMeter1->value(), 2); // the text rates 1 now
         QGuiApplication::clipboard()->setText(QStringLiteral("12345"));
-        g.edt_xkl->paste();
-        QCOMPARE(g.RzMeter1->value(), 2); // the text rates 3 now
-        QTest::keyClick(g.edt_xkl, Qt::Key_V, Qt::ControlModifier);
-        QCOMPARE(g.edt_xkl->text(), QStringLiteral("1234512345C口"));
-        QCOMPARE(g.RzMeter1->value(), 2);
-        typeChar(g.edt_xkl, QLatin1Char('x'));
-        QCOMPARE(g.RzMeter1->value(), 3); // the next typed key catches up
-        g.edt_xkl->setText(QStringLiteral("aaaaaa"));
-        QTest::keyClick(g.edt_xkl, Qt::Key_End);
-        QTest::keyClick(g.edt_xkl, Qt::Key_Backspace);
-        QCOMPARE(g.RzMeter1->value(), 1); // "aaaaa": five bytes, lowercase only
+        ui.edt_xkl->paste();
+        QCOMPARE(ui.RzMeter1->value(), 2); // the text rates 3 now
+        QTest::keyClick(ui.edt_xkl, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(ui.edt_xkl->text(), QStringLiteral("1234512345C口"));
+        QCOMPARE(ui.RzMeter1->value(), 2);
+        typeChar(ui.edt_xkl, QLatin1Char('x'));
+        QCOMPARE(ui.RzMeter1->value(), 3); // the next typed key catches up
+        ui.edt_xkl->setText(QStringLiteral("aaaaaa"));
+        QTest::keyClick(ui.edt_xkl, Qt::Key_End);
+        QTest::keyClick(ui.edt_xkl, Qt::Key_Backspace);
+        QCOMPARE(ui.RzMeter1->value(), 1); // "aaaaa": five bytes, lowercase only
         // Enter moves on and leaves the meter; reset and a new show leave it too.
-        QTest::keyClick(g.edt_xkl, Qt::Key_Return);
-        QVERIFY(g.btn_zc->hasFocus());
-        QCOMPARE(g.RzMeter1->value(), 1);
+        QTest::keyClick(ui.edt_xkl, Qt::Key_Return);
+        QVERIFY(ui.btn_zc->hasFocus());
+        QCOMPARE(ui.RzMeter1->value(), 1);
         g.btn_qxClick();
         g.hide();
         g.show();
-        QCOMPARE(g.RzMeter1->value(), 1);
+        QCOMPARE(ui.RzMeter1->value(), 1);
         QVERIFY(p.boxes.boxes.isEmpty()); // Enter did not start the change
     }
 
@@ -197,34 +217,36 @@ private Q_SLOTS:
     {
         Page p;
         Tggkl& g = p.open();
-        QVERIFY(g.edt_kl->hasFocus());
+        const PageWidgets ui(g);
+        QVERIFY(ui.edt_kl->hasFocus());
         typeText(QApplication::focusWidget(), kOld + QStringLiteral("\nN3w口令\n"));
-        QVERIFY(g.btn_zc->hasFocus());
+        QVERIFY(ui.btn_zc->hasFocus());
         QVERIFY(p.boxes.boxes.isEmpty());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QCOMPARE(p.boxes.texts(), QStringList{QStringLiteral("更改口令成功，请牢记新口令！")});
         QCOMPARE(p.passwords(), (QStringList{QStringLiteral("10231|N3w口令"), QStringLiteral("10232|1234")}));
         // "重 置" by the keypad's Enter.
-        g.btn_qx->setFocus();
-        QTest::keyClick(g.btn_qx, Qt::Key_Enter, Qt::KeypadModifier);
-        QCOMPARE(g.edt_kl->text(), QString());
-        QCOMPARE(g.edt_xkl->text(), QString());
+        ui.btn_qx->setFocus();
+        QTest::keyClick(ui.btn_qx, Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(ui.edt_kl->text(), QString());
+        QCOMPARE(ui.edt_xkl->text(), QString());
     }
 
     void enterChainAndReset()
     {
         Page p;
         Tggkl& g = p.open();
-        QVERIFY(g.edt_kl->hasFocus());
-        QTest::keyClicks(g.edt_kl, QStringLiteral("x'y"));
-        QTest::keyClick(g.edt_kl, Qt::Key_Enter);
-        QVERIFY(g.edt_xkl->hasFocus());
-        QTest::keyClicks(g.edt_xkl, QStringLiteral("new"));
-        QCOMPARE(g.edt_kl->echoMode(), QLineEdit::Password);
-        QCOMPARE(g.edt_xkl->echoMode(), QLineEdit::Password);
-        QTest::mouseClick(g.btn_qx, Qt::LeftButton);
-        QCOMPARE(g.edt_kl->text(), QString());
-        QCOMPARE(g.edt_xkl->text(), QString());
+        const PageWidgets ui(g);
+        QVERIFY(ui.edt_kl->hasFocus());
+        QTest::keyClicks(ui.edt_kl, QStringLiteral("x'y"));
+        QTest::keyClick(ui.edt_kl, Qt::Key_Enter);
+        QVERIFY(ui.edt_xkl->hasFocus());
+        QTest::keyClicks(ui.edt_xkl, QStringLiteral("new"));
+        QCOMPARE(ui.edt_kl->echoMode(), QLineEdit::Password);
+        QCOMPARE(ui.edt_xkl->echoMode(), QLineEdit::Password);
+        QTest::mouseClick(ui.btn_qx, Qt::LeftButton);
+        QCOMPARE(ui.edt_kl->text(), QString());
+        QCOMPARE(ui.edt_xkl->text(), QString());
         QCOMPARE(p.passwords(), (QStringList{QStringLiteral("10231|旧 'pw"), QStringLiteral("10232|1234")}));
     }
 
@@ -248,12 +270,13 @@ private Q_SLOTS:
         Page p(stored, stored != QStringLiteral("none"));
         StatementTrace trace;
         Tggkl& g = p.open();
+        const PageWidgets ui(g);
         QCOMPARE(trace.texts(QStringLiteral("ADOConnection1")),
                  QStringList{QStringLiteral("select zhxgklsj from tbl_dzb \r\n where vekyhm='10231'")});
-        QCOMPARE(g.Label3->text(), line);
-        QVERIFY(g.edt_kl->hasFocus());
-        QVERIFY(g.Label3->font().bold());
-        QCOMPARE(g.Label3->font().pixelSize(), 13);
+        QCOMPARE(ui.Label3->text(), line);
+        QVERIFY(ui.edt_kl->hasFocus());
+        QVERIFY(ui.Label3->font().bold());
+        QCOMPARE(ui.Label3->font().pixelSize(), 13);
     }
 
     // Other workstations' regional formats: the short date and the long time as the region writes
@@ -280,10 +303,11 @@ private Q_SLOTS:
     {
         Page p;
         Tggkl& g = p.open();
-        QTest::keyClicks(g.edt_kl, QStringLiteral("ab1"));
-        QTest::keyClicks(g.edt_xkl, QStringLiteral("Xy9z"));
-        QCOMPARE(g.edt_kl->displayText(), QStringLiteral("***"));
-        QCOMPARE(g.edt_xkl->displayText(), QStringLiteral("****"));
+        const PageWidgets ui(g);
+        QTest::keyClicks(ui.edt_kl, QStringLiteral("ab1"));
+        QTest::keyClicks(ui.edt_xkl, QStringLiteral("Xy9z"));
+        QCOMPARE(ui.edt_kl->displayText(), QStringLiteral("***"));
+        QCOMPARE(ui.edt_xkl->displayText(), QStringLiteral("****"));
     }
 
     // "弱", "中" and "强" stand under the meter's three segments, as drawn on the page: the centre of
@@ -292,12 +316,13 @@ private Q_SLOTS:
     {
         Page p;
         Tggkl& g = p.open();
+        const PageWidgets ui(g);
         auto* box = g.findChild<QWidget*>(QStringLiteral("RzGroupBox1"));
         auto* scale = g.findChild<QLabel*>(QStringLiteral("Label2"));
         QVERIFY(box && scale);
         QCOMPARE(scale->text(), QStringLiteral("弱      中      强"));
         const QImage img = box->grab().toImage();
-        const QRect meter = g.RzMeter1->geometry();
+        const QRect meter = ui.RzMeter1->geometry();
         // Segments at full strength: green, yellow, red, at the meter's middle row.
         QList<double> segments;
         for (const QColor c : {QColor(0, 200, 0), QColor(240, 220, 0), QColor(230, 0, 0)}) {
@@ -351,11 +376,12 @@ private Q_SLOTS:
         Page p;
         ServerClock clock(QDateTime(QDate(2026, 3, 18), QTime(9, 30, 15)));
         Tggkl& g = p.open();
-        const QString lineBefore = g.Label3->text();
-        g.edt_kl->setText(oldPassword);
-        g.edt_xkl->setText(newPassword);
+        const PageWidgets ui(g);
+        const QString lineBefore = ui.Label3->text();
+        ui.edt_kl->setText(oldPassword);
+        ui.edt_xkl->setText(newPassword);
         StatementTrace trace;
-        QTest::mouseClick(g.btn_zc, Qt::LeftButton);
+        QTest::mouseClick(ui.btn_zc, Qt::LeftButton);
         QCOMPARE(p.boxes.texts(), QStringList{QStringLiteral("更改口令成功，请牢记新口令！")});
         QCOMPARE(p.boxes.boxes[0].caption, QStringLiteral("提示"));
         QCOMPARE(p.boxes.boxes[0].flags, 48);
@@ -372,11 +398,11 @@ private Q_SLOTS:
         QCOMPARE(p.w.value(QStringLiteral("vek"), QStringLiteral("select zhxgklsj from tbl_dzb where vekyhm='10232'")),
                  QStringLiteral("<null>"));
         // The boxes keep their text; the line waits for the next show.
-        QCOMPARE(g.edt_xkl->text(), newPassword);
-        QCOMPARE(g.Label3->text(), lineBefore);
+        QCOMPARE(ui.edt_xkl->text(), newPassword);
+        QCOMPARE(ui.Label3->text(), lineBefore);
         g.hide();
         g.show();
-        QVERIFY(g.Label3->text().startsWith(kPrefix + QLocale::system().toString(QDate(2026, 3, 18), QLocale::ShortFormat)));
+        QVERIFY(ui.Label3->text().startsWith(kPrefix + QLocale::system().toString(QDate(2026, 3, 18), QLocale::ShortFormat)));
     }
 
     void wrongOldPassword_data()
@@ -394,14 +420,15 @@ private Q_SLOTS:
         Page p;
         p.dm->cur_user.cur_yhm = user;
         Tggkl& g = p.open();
-        g.edt_kl->setText(oldPassword);
-        g.edt_xkl->setText(QStringLiteral("abc"));
-        g.edt_xkl->setFocus();
+        const PageWidgets ui(g);
+        ui.edt_kl->setText(oldPassword);
+        ui.edt_xkl->setText(QStringLiteral("abc"));
+        ui.edt_xkl->setFocus();
         StatementTrace trace;
         g.btn_zcClick();
         QCOMPARE(p.boxes.texts(), QStringList{QStringLiteral("用户名口令不正确")});
         QCOMPARE(p.boxes.boxes[0].flags, 48);
-        QVERIFY(g.edt_kl->hasFocus());
+        QVERIFY(ui.edt_kl->hasFocus());
         QCOMPARE(trace.statements.size(), 1); // the check only
         QCOMPARE(p.passwords(), (QStringList{QStringLiteral("10231|旧 'pw"), QStringLiteral("10232|1234")}));
         QCOMPARE(p.lastChange(), QStringLiteral("2026-01-05 08:00:00.000"));
@@ -432,8 +459,9 @@ private Q_SLOTS:
                 "create trigger no_undo before update on table_zd when new.password<>'Abc123' "
                 "begin select raise(abort, 'refused'); end"));
         Tggkl& g = p.open();
-        g.edt_kl->setText(kOld);
-        g.edt_xkl->setText(QStringLiteral("Abc123"));
+        const PageWidgets ui(g);
+        ui.edt_kl->setText(kOld);
+        ui.edt_xkl->setText(QStringLiteral("Abc123"));
         StatementTrace trace;
         g.btn_zcClick();
         QCOMPARE(p.boxes.texts(), QStringList{message});
@@ -472,8 +500,9 @@ private Q_SLOTS:
                                           .arg(QString(otherPassword).replace(QLatin1Char('\''), QStringLiteral("''"))));
         p.dm->cur_user.cur_code = loggedInCode;
         Tggkl& g = p.open();
-        g.edt_kl->setText(kOld);
-        g.edt_xkl->setText(QStringLiteral("新口令"));
+        const PageWidgets ui(g);
+        ui.edt_kl->setText(kOld);
+        ui.edt_xkl->setText(QStringLiteral("新口令"));
         g.btn_zcClick();
         QCOMPARE(p.boxes.texts(), QStringList{QStringLiteral("更改口令成功，请牢记新口令！")});
         QStringList rows;
@@ -489,8 +518,9 @@ private Q_SLOTS:
         exec(p.w, QStringLiteral("hr"), QStringLiteral(
             "create trigger no_change before update on table_zd begin select raise(abort, 'refused'); end"));
         Tggkl& g = p.open();
-        g.edt_kl->setText(kOld);
-        g.edt_xkl->setText(QStringLiteral("Abc123"));
+        const PageWidgets ui(g);
+        ui.edt_kl->setText(kOld);
+        ui.edt_xkl->setText(QStringLiteral("Abc123"));
         StatementTrace trace;
         g.btn_zcClick();
         QCOMPARE(p.boxes.texts(), QStringList{QStringLiteral("更改口令失败！")});
@@ -505,34 +535,36 @@ private Q_SLOTS:
         p.w.sql(QStringLiteral("vek"), QStringLiteral("drop table tbl_dzb"));
         p.w.sql(QStringLiteral("hr"), QStringLiteral("drop table table_zd"));
         Tggkl& g = p.open();
+        const PageWidgets ui(g);
         QCOMPARE(p.boxes.boxes.size(), 1);
         QVERIFY(p.boxes.boxes[0].text.contains(QStringLiteral("tbl_dzb")));
         QCOMPARE(p.boxes.boxes[0].caption, VekApplication::title());
-        QCOMPARE(g.Label3->text(), QString());
-        QVERIFY(g.edt_kl->hasFocus());
+        QCOMPARE(ui.Label3->text(), QString());
+        QVERIFY(ui.edt_kl->hasFocus());
         g.btn_zcClick();
         QCOMPARE(p.boxes.boxes.size(), 2);
         QVERIFY(p.boxes.boxes[1].text.contains(QStringLiteral("table_zd")));
-        QVERIFY(g.btn_zc->isEnabled());
+        QVERIFY(ui.btn_zc->isEnabled());
     }
 
     void layoutAndNames()
     {
         Page p;
         Tggkl& g = p.open();
+        const PageWidgets ui(g);
         QCOMPARE(g.objectName(), QStringLiteral("ggkl"));
         QCOMPARE(g.size(), QSize(400, 239));
-        QCOMPARE(g.edt_kl->geometry(), QRect(75, 38, 152, 20));
-        QCOMPARE(g.edt_xkl->geometry(), QRect(75, 78, 152, 20));
-        QCOMPARE(g.RzMeter1->geometry(), QRect(74, 109, 153, 22));
-        QCOMPARE(g.btn_zc->text(), QStringLiteral("修 改"));
-        QCOMPARE(g.btn_qx->text(), QStringLiteral("重 置"));
+        QCOMPARE(ui.edt_kl->geometry(), QRect(75, 38, 152, 20));
+        QCOMPARE(ui.edt_xkl->geometry(), QRect(75, 78, 152, 20));
+        QCOMPARE(ui.RzMeter1->geometry(), QRect(74, 109, 153, 22));
+        QCOMPARE(ui.btn_zc->text(), QStringLiteral("修 改"));
+        QCOMPARE(ui.btn_qx->text(), QStringLiteral("重 置"));
         const auto name = [](QWidget* w) { return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name); };
-        QCOMPARE(name(g.edt_kl), QStringLiteral("旧口令："));
-        QCOMPARE(name(g.edt_xkl), QStringLiteral("新口令："));
-        QCOMPARE(name(g.btn_zc), QStringLiteral("修 改"));
+        QCOMPARE(name(ui.edt_kl), QStringLiteral("旧口令："));
+        QCOMPARE(name(ui.edt_xkl), QStringLiteral("新口令："));
+        QCOMPARE(name(ui.btn_zc), QStringLiteral("修 改"));
         // The tab chain: the old password, the new one, reset, change.
-        QCOMPARE(g.edt_kl->nextInFocusChain(), g.edt_xkl);
+        QCOMPARE(ui.edt_kl->nextInFocusChain(), ui.edt_xkl);
     }
 };
 

@@ -28,6 +28,37 @@ const QString kHr = QStringLiteral("ADOConnectionORA");
 const QString kKpta = QStringLiteral("KPTA1|一值甲|p'w|KPTA1|<null>|<null>");
 const QString kLi = QStringLiteral("4083020107|李'四|<null>|07'1|汽机|检修一班");
 
+// The dialog's widgets, by object name.
+struct StaffWidgets {
+    explicit StaffWidgets(const QWidget& dialog)
+        : DBGrid1(dialog.findChild<QTableWidget*>(QStringLiteral("DBGrid1")))
+        , edt_bh(dialog.findChild<QLineEdit*>(QStringLiteral("edt_bh")))
+        , edt_xm(dialog.findChild<QLineEdit*>(QStringLiteral("edt_xm")))
+        , edt_gh(dialog.findChild<QLineEdit*>(QStringLiteral("edt_gh")))
+        , edt_bz(dialog.findChild<QLineEdit*>(QStringLiteral("edt_bz")))
+        , edt_zy(dialog.findChild<QLineEdit*>(QStringLiteral("edt_zy")))
+        , DBEdit1(dialog.findChild<QLineEdit*>(QStringLiteral("DBEdit1")))
+        , btn_zj(dialog.findChild<QPushButton*>(QStringLiteral("btn_zj")))
+        , btn_xg(dialog.findChild<QPushButton*>(QStringLiteral("btn_xg")))
+        , btn_sc(dialog.findChild<QPushButton*>(QStringLiteral("btn_sc")))
+        , btn_bc(dialog.findChild<QPushButton*>(QStringLiteral("btn_bc")))
+        , Button1(dialog.findChild<QPushButton*>(QStringLiteral("Button1")))
+    {
+    }
+    QTableWidget* DBGrid1;
+    QLineEdit* edt_bh;
+    QLineEdit* edt_xm;
+    QLineEdit* edt_gh;
+    QLineEdit* edt_bz;
+    QLineEdit* edt_zy;
+    QLineEdit* DBEdit1;
+    QPushButton* btn_zj;
+    QPushButton* btn_xg;
+    QPushButton* btn_sc;
+    QPushButton* btn_bc;
+    QPushButton* Button1;
+};
+
 // A department with a team, three people in the directory (0109 has personnel records but no
 // directory row), the shift account and one person configured.
 struct Staff {
@@ -60,6 +91,7 @@ struct Staff {
     {
         dlg.reset();
     }
+    StaffWidgets widgets() const { return StaffWidgets(*dlg); }
     Tyhxxpz& open()
     {
         dlg = std::make_unique<Tyhxxpz>(*dm);
@@ -88,10 +120,10 @@ struct Staff {
     QStringList grid() const
     {
         QStringList out;
-        for (int r = 0; r < dlg->DBGrid1->rowCount(); ++r) {
+        for (int r = 0; r < widgets().DBGrid1->rowCount(); ++r) {
             QStringList cells;
-            for (int c = 0; c < dlg->DBGrid1->columnCount(); ++c)
-                cells << dlg->DBGrid1->item(r, c)->text();
+            for (int c = 0; c < widgets().DBGrid1->columnCount(); ++c)
+                cells << widgets().DBGrid1->item(r, c)->text();
             out << cells.join(QLatin1Char('|'));
         }
         return out;
@@ -99,7 +131,7 @@ struct Staff {
     QStringList boxTexts() const
     {
         QStringList out;
-        for (QLineEdit* e : {dlg->edt_bh, dlg->edt_xm, dlg->edt_gh, dlg->edt_bz, dlg->edt_zy, dlg->DBEdit1})
+        for (QLineEdit* e : {widgets().edt_bh, widgets().edt_xm, widgets().edt_gh, widgets().edt_bz, widgets().edt_zy, widgets().DBEdit1})
             out << e->text();
         return out;
     }
@@ -127,9 +159,9 @@ struct Staff {
     // Adds a row with "增 加" and fills it through the staff-number look-up.
     void addByLookup(const QString& staffNumber)
     {
-        QTest::mouseClick(dlg->btn_zj, Qt::LeftButton);
-        type(dlg->edt_gh, staffNumber);
-        QTest::keyClick(dlg->edt_gh, Qt::Key_Return);
+        QTest::mouseClick(widgets().btn_zj, Qt::LeftButton);
+        type(widgets().edt_gh, staffNumber);
+        QTest::keyClick(widgets().edt_gh, Qt::Key_Return);
     }
 };
 
@@ -165,28 +197,29 @@ private Q_SLOTS:
         Staff s;
         StatementTrace trace;
         Tyhxxpz& d = s.open();
+        const StaffWidgets ui(d);
         QCOMPARE(trace.texts(kVek).value(0), QStringLiteral("select vekyhm,oayhm from tbl_dzb "));
         QCOMPARE(trace.texts(kVek).last(), oaBox(QStringLiteral("KPTA1")));
         QCOMPARE(d.windowTitle(), QStringLiteral("用户信息配置"));
         QStringList titles;
-        for (int c = 0; c < d.DBGrid1->columnCount(); ++c) {
-            titles << d.DBGrid1->horizontalHeaderItem(c)->text();
-            QCOMPARE(d.DBGrid1->horizontalHeaderItem(c)->textAlignment(), int(Qt::AlignCenter));
+        for (int c = 0; c < ui.DBGrid1->columnCount(); ++c) {
+            titles << ui.DBGrid1->horizontalHeaderItem(c)->text();
+            QCOMPARE(ui.DBGrid1->horizontalHeaderItem(c)->textAlignment(), int(Qt::AlignCenter));
         }
         QCOMPARE(titles, (QStringList{"序号", "编号", "姓名", "工号", "专业", "班组", "OA用户名"}));
         QCOMPARE(s.grid(), (QStringList{"1|KPTA1|一值甲|KPTA1|||", "2|4083020107|李'四|07'1|汽机|检修一班|oa.li"}));
         QCOMPARE(s.boxTexts(), (QStringList{"KPTA1", "一值甲", "KPTA1", "", "", ""}));
         // Moving in the grid re-reads the OA box.
         trace.statements.clear();
-        d.DBGrid1->setCurrentCell(1, 2);
+        ui.DBGrid1->setCurrentCell(1, 2);
         QCOMPARE(trace.texts(kVek), QStringList{oaBox(QStringLiteral("07'1"))});
         QCOMPARE(s.boxTexts(), (QStringList{"4083020107", "李'四", "07'1", "检修一班", "汽机", "oa.li"}));
         QCOMPARE(d.ADOTable1.state(), State::Browse);
         const auto name = [](QWidget* w) { return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name); };
-        QCOMPARE(name(d.edt_gh), QStringLiteral("工号："));
-        QCOMPARE(name(d.DBEdit1), QStringLiteral("O A："));
-        QCOMPARE(d.edt_xm->geometry(), QRect(272, 42, 102, 20));
-        QCOMPARE(d.btn_zj->text(), QStringLiteral("增 加"));
+        QCOMPARE(name(ui.edt_gh), QStringLiteral("工号："));
+        QCOMPARE(name(ui.DBEdit1), QStringLiteral("O A："));
+        QCOMPARE(ui.edt_xm->geometry(), QRect(272, 42, 102, 20));
+        QCOMPARE(ui.btn_zj->text(), QStringLiteral("增 加"));
     }
 
     // The whole addition by keyboard: "增 加" with Enter, the staff number and Enter (look-up), Enter
@@ -195,23 +228,24 @@ private Q_SLOTS:
     {
         Staff s;
         Tyhxxpz& d = s.open();
-        d.btn_zj->setFocus();
-        QTest::keyClick(d.btn_zj, Qt::Key_Return);
-        d.edt_gh->setFocus();
-        s.type(d.edt_gh, QStringLiteral("0108"));
-        QTest::keyClick(d.edt_gh, Qt::Key_Return);
-        QVERIFY(d.edt_bz->hasFocus());
-        QTest::keyClick(d.edt_bz, Qt::Key_Return);
-        QVERIFY(d.edt_zy->hasFocus());
-        s.type(d.edt_zy, QStringLiteral("电气"));
-        QTest::keyClick(d.edt_zy, Qt::Key_Return);
-        QVERIFY(d.DBEdit1->hasFocus());
-        s.type(d.DBEdit1, QStringLiteral("oa'周"));
-        for (int i = 0; i < 12 && QApplication::focusWidget() != d.btn_bc; ++i)
+        const StaffWidgets ui(d);
+        ui.btn_zj->setFocus();
+        QTest::keyClick(ui.btn_zj, Qt::Key_Return);
+        ui.edt_gh->setFocus();
+        s.type(ui.edt_gh, QStringLiteral("0108"));
+        QTest::keyClick(ui.edt_gh, Qt::Key_Return);
+        QVERIFY(ui.edt_bz->hasFocus());
+        QTest::keyClick(ui.edt_bz, Qt::Key_Return);
+        QVERIFY(ui.edt_zy->hasFocus());
+        s.type(ui.edt_zy, QStringLiteral("电气"));
+        QTest::keyClick(ui.edt_zy, Qt::Key_Return);
+        QVERIFY(ui.DBEdit1->hasFocus());
+        s.type(ui.DBEdit1, QStringLiteral("oa'周"));
+        for (int i = 0; i < 12 && QApplication::focusWidget() != ui.btn_bc; ++i)
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), d.btn_bc);
+        QCOMPARE(QApplication::focusWidget(), ui.btn_bc);
         QVERIFY(s.boxes.boxes.isEmpty());
-        QTest::keyClick(d.btn_bc, Qt::Key_Return);
+        QTest::keyClick(ui.btn_bc, Qt::Key_Return);
         QCOMPARE(s.boxes.texts(), QStringList{QStringLiteral("增加成功！")});
         QCOMPARE(s.w.value(QStringLiteral("vek"), QStringLiteral("select code || '|' || name || '|' || zy from tbl_jxry where vekyhm='0108'")),
                  QStringLiteral("4083020108|周七|电气"));
@@ -222,6 +256,7 @@ private Q_SLOTS:
     {
         Staff s;
         Tyhxxpz& d = s.open();
+        const StaffWidgets ui(d);
         StatementTrace trace;
         s.addByLookup(QStringLiteral("0108"));
         QCOMPARE(trace.texts(kVek), QStringList{oaBox(QString())}); // the new row's empty staff number
@@ -229,14 +264,14 @@ private Q_SLOTS:
                  QStringList{QStringLiteral("select rycode as code,ryname as name ,bmm,(select name from table_zd where code = "
                                             "substr(t.bmm,1,length(bmm)-2)) as bmmc from table_person t \r\n where rycode ='0108'")});
         QCOMPARE(s.boxTexts(), (QStringList{"4083020108", "周七", "0108", "检修一班", "", ""}));
-        QVERIFY(d.edt_bz->hasFocus());
-        s.type(d.edt_zy, QStringLiteral("电气"));
-        QTest::keyClick(d.edt_zy, Qt::Key_Return);
-        QVERIFY(d.DBEdit1->hasFocus());
-        s.type(d.DBEdit1, QStringLiteral("oa'周"));
+        QVERIFY(ui.edt_bz->hasFocus());
+        s.type(ui.edt_zy, QStringLiteral("电气"));
+        QTest::keyClick(ui.edt_zy, Qt::Key_Return);
+        QVERIFY(ui.DBEdit1->hasFocus());
+        s.type(ui.DBEdit1, QStringLiteral("oa'周"));
         QCOMPARE(s.grid().value(2), QStringLiteral("3|4083020108|周七|0108|电气|检修一班|oa.zhou"));
         trace.statements.clear();
-        QTest::mouseClick(d.btn_bc, Qt::LeftButton);
+        QTest::mouseClick(ui.btn_bc, Qt::LeftButton);
         QCOMPARE(s.boxes.texts(), QStringList{QStringLiteral("增加成功！")});
         QCOMPARE(s.boxes.boxes[0].caption, QStringLiteral("提示"));
         QCOMPARE(s.boxes.boxes[0].flags, 48);
@@ -275,17 +310,18 @@ private Q_SLOTS:
         QFETCH(QStringList, boxes);
         Staff s;
         Tyhxxpz& d = s.open();
+        const StaffWidgets ui(d);
         if (adding) {
             d.btn_zjClick();
-            s.type(d.edt_gh, staffNumber);
+            s.type(ui.edt_gh, staffNumber);
         } else {
-            d.edt_gh->setText(staffNumber); // shown, not typed: the row stays browsed
-            d.edt_gh->setFocus();
+            ui.edt_gh->setText(staffNumber); // shown, not typed: the row stays browsed
+            ui.edt_gh->setFocus();
         }
-        QTest::keyClick(d.edt_gh, Qt::Key_Return);
+        QTest::keyClick(ui.edt_gh, Qt::Key_Return);
         QCOMPARE(s.boxes.texts(), message.isEmpty() ? QStringList() : QStringList{message});
         QCOMPARE(s.boxTexts(), boxes);
-        QCOMPARE(message.isEmpty() ? d.edt_bz->hasFocus() : d.edt_gh->hasFocus(), true);
+        QCOMPARE(message.isEmpty() ? ui.edt_bz->hasFocus() : ui.edt_gh->hasFocus(), true);
         QCOMPARE(d.ADOTable1.state(), adding ? State::Insert : State::Browse);
         QCOMPARE(s.jxry(), (QStringList{kKpta, kLi}));
     }
@@ -307,12 +343,13 @@ private Q_SLOTS:
         QFETCH(QString, message);
         Staff s;
         Tyhxxpz& d = s.open();
+        const StaffWidgets ui(d);
         s.addByLookup(staffNumber);
         if (!nameTyped.isEmpty()) {
-            d.edt_xm->clear();
-            s.type(d.edt_xm, nameTyped);
+            ui.edt_xm->clear();
+            s.type(ui.edt_xm, nameTyped);
         }
-        s.type(d.DBEdit1, QStringLiteral("oa.new"));
+        s.type(ui.DBEdit1, QStringLiteral("oa.new"));
         StatementTrace trace;
         d.btn_bcClick();
         QCOMPARE(s.boxes.texts(), QStringList{message});
@@ -320,7 +357,7 @@ private Q_SLOTS:
         QCOMPARE(writes(trace), QStringList{oaUpdate(QStringLiteral("oa.new"), staffNumber)});
         QCOMPARE(s.jxry(), (QStringList{kKpta, kLi}));
         QCOMPARE(d.ADOTable1.state(), State::Insert);
-        QCOMPARE(d.DBGrid1->rowCount(), 3);
+        QCOMPARE(ui.DBGrid1->rowCount(), 3);
     }
 
     void storeFailures()
@@ -329,6 +366,7 @@ private Q_SLOTS:
         s.trigger(QStringLiteral("create trigger no_new before insert on tbl_jxry begin select raise(abort, 'insert refused'); end"));
         s.trigger(QStringLiteral("create trigger no_change before update on tbl_jxry begin select raise(abort, 'update refused'); end"));
         Tyhxxpz& d = s.open();
+        const StaffWidgets ui(d);
         s.addByLookup(QStringLiteral("0108"));
         d.btn_bcClick();
         QCOMPARE(s.boxes.texts(), QStringList{QStringLiteral("增加失败！")});
@@ -336,14 +374,14 @@ private Q_SLOTS:
         QCOMPARE(s.boxTexts().mid(0, 3), (QStringList{"4083020108", "周七", "0108"}));
         d.ADOTable1.cancel();
         // A modified row whose store fails shows the database's text and stays modified.
-        d.DBGrid1->setCurrentCell(1, 1);
+        ui.DBGrid1->setCurrentCell(1, 1);
         d.btn_xgClick();
-        s.type(d.edt_zy, QStringLiteral("锅炉"));
+        s.type(ui.edt_zy, QStringLiteral("锅炉"));
         d.btn_bcClick();
         QCOMPARE(s.boxes.boxes.size(), 2);
         QVERIFY(s.boxes.boxes[1].text.contains(QStringLiteral("update refused")));
         QCOMPARE(d.ADOTable1.state(), State::Edit);
-        QCOMPARE(d.edt_zy->text(), QStringLiteral("汽机锅炉"));
+        QCOMPARE(ui.edt_zy->text(), QStringLiteral("汽机锅炉"));
         QCOMPARE(s.jxry(), (QStringList{kKpta, kLi}));
     }
 
@@ -355,11 +393,12 @@ private Q_SLOTS:
         s.w.sql(QStringLiteral("vek"), QStringLiteral(
             "insert into tbl_jxry(code,name,vekyhm,zy,bz) values('4083020107','李''四','07''1','汽机','检修一班')"));
         Tyhxxpz& d = s.open();
-        d.DBGrid1->setCurrentCell(1, 1);
-        QTest::mouseClick(d.btn_xg, Qt::LeftButton);
+        const StaffWidgets ui(d);
+        ui.DBGrid1->setCurrentCell(1, 1);
+        QTest::mouseClick(ui.btn_xg, Qt::LeftButton);
         QCOMPARE(d.ADOTable1.state(), State::Edit);
-        d.edt_xm->clear();
-        s.type(d.edt_xm, QStringLiteral("无'此人"));
+        ui.edt_xm->clear();
+        s.type(ui.edt_xm, QStringLiteral("无'此人"));
         StatementTrace trace;
         d.btn_bcClick();
         QCOMPARE(s.boxes.texts(), QStringList());
@@ -369,15 +408,15 @@ private Q_SLOTS:
         QCOMPARE(s.jxry(), (QStringList{kKpta, "4083020107|无'此人|<null>|07'1|汽机|检修一班", kLi}));
         QCOMPARE(d.ADOTable1.state(), State::Browse);
         // Typing into a box of a browsed row modifies it too; moving away stores it.
-        d.DBGrid1->setCurrentCell(0, 1);
-        s.type(d.edt_zy, QStringLiteral("值"));
+        ui.DBGrid1->setCurrentCell(0, 1);
+        s.type(ui.edt_zy, QStringLiteral("值"));
         QCOMPARE(d.ADOTable1.state(), State::Edit);
-        d.DBGrid1->setCurrentCell(2, 1);
+        ui.DBGrid1->setCurrentCell(2, 1);
         QCOMPARE(s.jxry().value(0), QStringLiteral("KPTA1|一值甲|p'w|KPTA1|值|<null>"));
         // In-place editing in the grid writes the row as well.
-        d.DBGrid1->item(2, 5)->setText(QStringLiteral("检修二班"));
+        ui.DBGrid1->item(2, 5)->setText(QStringLiteral("检修二班"));
         QCOMPARE(d.ADOTable1.state(), State::Edit);
-        QCOMPARE(d.edt_bz->text(), QStringLiteral("检修二班"));
+        QCOMPARE(ui.edt_bz->text(), QStringLiteral("检修二班"));
         d.btn_bcClick();
         QCOMPARE(s.jxry().value(2), QStringLiteral("4083020107|李'四|<null>|07'1|汽机|检修二班"));
         QCOMPARE(s.jxry().value(1), QStringLiteral("4083020107|无'此人|<null>|07'1|汽机|检修一班"));
@@ -389,20 +428,21 @@ private Q_SLOTS:
         s.w.sql(QStringLiteral("vek"), QStringLiteral(
             "insert into tbl_jxry(code,name,password,vekyhm) values('KPTA1','一值甲','p''w','KPTA1')"));
         Tyhxxpz& d = s.open();
-        QTest::mouseClick(d.btn_sc, Qt::LeftButton); // at once, no question
+        const StaffWidgets ui(d);
+        QTest::mouseClick(ui.btn_sc, Qt::LeftButton); // at once, no question
         QCOMPARE(s.boxes.boxes.size(), 0);
         QCOMPARE(s.jxry(), (QStringList{kLi, kKpta})); // one of the two equal rows
         QCOMPARE(s.grid(), (QStringList{"1|4083020107|李'四|07'1|汽机|检修一班|oa.li", "2|KPTA1|一值甲|KPTA1|||"}));
         QCOMPARE(s.boxTexts().value(2), QStringLiteral("07'1"));
         // Ctrl+Delete in the grid asks first.
-        d.DBGrid1->setFocus();
+        ui.DBGrid1->setFocus();
         s.boxes.answers = {platform::IdCancel};
-        QTest::keyClick(d.DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
+        QTest::keyClick(ui.DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
         QCOMPARE(s.boxes.texts(), QStringList{QStringLiteral("Delete record?")});
         QCOMPARE(s.boxes.boxes[0].flags, platform::MbOkCancel | platform::MbIconQuestion);
         QCOMPARE(s.jxry().size(), 2);
         s.boxes.answers = {platform::IdOk};
-        QTest::keyClick(d.DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
+        QTest::keyClick(ui.DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
         QCOMPARE(s.jxry(), QStringList{kKpta});
         QCOMPARE(s.grid(), QStringList{"1|KPTA1|一值甲|KPTA1|||"});
     }
@@ -423,10 +463,11 @@ private Q_SLOTS:
         QFETCH(QStringList, after);
         Staff s;
         Tyhxxpz& d = s.open();
-        d.DBGrid1->setCurrentCell(1, 1);
-        QTest::mouseClick(d.btn_xg, Qt::LeftButton);
-        d.edt_xm->clear();
-        s.type(d.edt_xm, QStringLiteral("李五"));
+        const StaffWidgets ui(d);
+        ui.DBGrid1->setCurrentCell(1, 1);
+        QTest::mouseClick(ui.btn_xg, Qt::LeftButton);
+        ui.edt_xm->clear();
+        s.type(ui.edt_xm, QStringLiteral("李五"));
         s.w.sql(QStringLiteral("vek"), other);
         d.btn_bcClick();
         QCOMPARE(s.boxes.texts(), QStringList{db::Table::kRowGone + QStringLiteral("列表已重新读取。")});
@@ -444,6 +485,7 @@ private Q_SLOTS:
     {
         Staff s;
         Tyhxxpz& d = s.open();
+        const StaffWidgets ui(d);
         QCOMPARE(s.w.value(QStringLiteral("vek"), QStringLiteral("select rowid from tbl_jxry where vekyhm='07''1'")),
                  QStringLiteral("2"));
         s.w.sql(QStringLiteral("vek"), QStringLiteral(
@@ -451,16 +493,16 @@ private Q_SLOTS:
             "insert into tbl_jxry(code,name,vekyhm,zy,bz) values('4083020108','周七','0108','电气','检修一班')"));
         QCOMPARE(s.w.value(QStringLiteral("vek"), QStringLiteral("select rowid from tbl_jxry where vekyhm='0108'")),
                  QStringLiteral("2")); // the same rowid
-        d.DBGrid1->setCurrentCell(1, 1);
-        QCOMPARE(d.edt_gh->text(), QStringLiteral("07'1")); // the row shown is the deleted one
-        QTest::mouseClick(d.btn_sc, Qt::LeftButton);
+        ui.DBGrid1->setCurrentCell(1, 1);
+        QCOMPARE(ui.edt_gh->text(), QStringLiteral("07'1")); // the row shown is the deleted one
+        QTest::mouseClick(ui.btn_sc, Qt::LeftButton);
         const QString zhou = QStringLiteral("4083020108|周七|<null>|0108|电气|检修一班");
         QCOMPARE(s.jxry(), (QStringList{kKpta, zhou}));
         QCOMPARE(s.boxes.texts(), QStringList{db::Table::kRowGone + QStringLiteral("列表已重新读取。")});
         QCOMPARE(s.grid(), (QStringList{"1|KPTA1|一值甲|KPTA1|||", "2|4083020108|周七|0108|电气|检修一班|oa.zhou"}));
         // Deleting the row now shown removes it, and only it.
-        d.DBGrid1->setCurrentCell(1, 1);
-        QTest::mouseClick(d.btn_sc, Qt::LeftButton);
+        ui.DBGrid1->setCurrentCell(1, 1);
+        QTest::mouseClick(ui.btn_sc, Qt::LeftButton);
         QCOMPARE(s.boxes.boxes.size(), 1);
         QCOMPARE(s.jxry(), QStringList{kKpta});
     }
@@ -476,8 +518,9 @@ private Q_SLOTS:
         QFETCH(QString, oa);
         Staff s;
         Tyhxxpz& d = s.open();
-        d.DBGrid1->setCurrentCell(1, 1);
-        d.DBEdit1->setText(oa);
+        const StaffWidgets ui(d);
+        ui.DBGrid1->setCurrentCell(1, 1);
+        ui.DBEdit1->setText(oa);
         StatementTrace trace;
         d.btn_bcClick();
         QCOMPARE(trace.texts(), QStringList{oaUpdate(oa, QStringLiteral("07'1"))});
@@ -492,10 +535,11 @@ private Q_SLOTS:
     {
         Staff s;
         Tyhxxpz& d = s.open();
+        const StaffWidgets ui(d);
         d.btn_zjClick();
-        s.type(d.edt_bh, QStringLiteral("4083"));
-        s.type(d.edt_xm, QStringLiteral("检修部"));
-        s.type(d.DBEdit1, QStringLiteral("oa.dept"));
+        s.type(ui.edt_bh, QStringLiteral("4083"));
+        s.type(ui.edt_xm, QStringLiteral("检修部"));
+        s.type(ui.DBEdit1, QStringLiteral("oa.dept"));
         StatementTrace trace;
         d.btn_bcClick();
         QCOMPARE(writes(trace), QStringList());
@@ -526,11 +570,12 @@ private Q_SLOTS:
         QFETCH(int, stored);
         Staff s;
         Tyhxxpz& d = s.open();
+        const StaffWidgets ui(d);
         if (!staffNumber.isEmpty())
             s.addByLookup(staffNumber);
         s.boxes.answers = {answer};
         StatementTrace trace;
-        QTest::mouseClick(d.Button1, Qt::LeftButton);
+        QTest::mouseClick(ui.Button1, Qt::LeftButton);
         QCOMPARE(s.boxes.texts(), messages);
         if (!messages.isEmpty())
             QCOMPARE(s.boxes.boxes[0].flags, 36);
@@ -540,7 +585,7 @@ private Q_SLOTS:
             QCOMPARE(writes(trace), QStringList());
         // A new opening starts from the table again.
         s.open();
-        QCOMPARE(s.dlg->DBGrid1->rowCount(), stored);
+        QCOMPARE(s.widgets().DBGrid1->rowCount(), stored);
         QCOMPARE(s.dlg->ADOTable1.state(), State::Browse);
     }
 
@@ -549,8 +594,9 @@ private Q_SLOTS:
     {
         Staff s;
         Tyhxxpz& d = s.open();
-        d.DBGrid1->setCurrentCell(1, 1);
-        s.type(d.edt_bz, QStringLiteral("甲"));
+        const StaffWidgets ui(d);
+        ui.DBGrid1->setCurrentCell(1, 1);
+        s.type(ui.edt_bz, QStringLiteral("甲"));
         s.boxes.answers = {platform::IdYes};
         d.close();
         QCOMPARE(s.boxes.texts(), QStringList{QStringLiteral("要保存已经修改的数据吗？")});

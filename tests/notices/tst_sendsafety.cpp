@@ -219,7 +219,7 @@ private Q_SLOTS:
         c.navigate(QStringLiteral("通知浏览"));
         c.staff = new Tyhxxpz(*c.dm, c.m.get());
         c.staff->show();
-        QCOMPARE(c.staff->DBGrid1->rowCount(), 1);
+        QCOMPARE(c.staff->findChild<QTableWidget*>(QStringLiteral("DBGrid1"))->rowCount(), 1);
 
         c.startSend();
         QVERIFY(childOf<QLabel>(c.page(), "lbl_progress")->text().startsWith(QStringLiteral("正在保存通知：")));
@@ -235,9 +235,10 @@ private Q_SLOTS:
         const QPoint at = grid->visualItemRect(grid->item(1, 2)).center();
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
-        c.staff->edt_zy->selectAll();
-        typeText(c.staff->edt_zy, QStringLiteral("锅炉"));
-        c.click(c.staff->btn_bc);
+        auto* trade = c.staff->findChild<QLineEdit*>(QStringLiteral("edt_zy"));
+        trade->selectAll();
+        typeText(trade, QStringLiteral("锅炉"));
+        c.click(c.staff->findChild<QPushButton*>(QStringLiteral("btn_bc")));
 
         QVERIFY(QTest::qWaitFor([&c] { return c.boxes.boxes.size() == 2; }, 30000));
         QTest::qWait(50);

@@ -250,10 +250,14 @@ private:
             Tdl* dl = loginDialog();
             if (!dl || !dl->isVisible())
                 return fail(QStringLiteral("no login dialog"));
-            type(dl->edt_yhm, arg(1));
-            QTest::keyClick(dl->edt_yhm, Qt::Key_Return);
-            type(dl->edt_kl, arg(2));
-            QTest::keyClick(dl->edt_kl, Qt::Key_Return);
+            auto* name = dl->findChild<QLineEdit*>(QStringLiteral("edt_yhm"));
+            auto* password = dl->findChild<QLineEdit*>(QStringLiteral("edt_kl"));
+            if (!name || !password)
+                return fail(QStringLiteral("no login entries"));
+            type(name, arg(1));
+            QTest::keyClick(name, Qt::Key_Return);
+            type(password, arg(2));
+            QTest::keyClick(password, Qt::Key_Return);
             return finish({QStringLiteral("ok")});
         }
         if (!mainWindow())
@@ -403,9 +407,14 @@ private:
             auto* page = qobject_cast<Tggkl*>(mainWindow()->page(Tmain::Page::Password));
             if (!page || !page->isVisible())
                 return fail(QStringLiteral("the password page is not shown"));
-            type(page->edt_kl, arg(1));
-            type(page->edt_xkl, arg(2));
-            click(page->btn_zc);
+            auto* oldPassword = page->findChild<QLineEdit*>(QStringLiteral("edt_kl"));
+            auto* newPassword = page->findChild<QLineEdit*>(QStringLiteral("edt_xkl"));
+            auto* change = page->findChild<QPushButton*>(QStringLiteral("btn_zc"));
+            if (!oldPassword || !newPassword || !change)
+                return fail(QStringLiteral("no password entries"));
+            type(oldPassword, arg(1));
+            type(newPassword, arg(2));
+            click(change);
             return finish({QStringLiteral("ok")});
         }
         if (cmd == QLatin1String("vercheck")) {

@@ -1,10 +1,11 @@
 // The registry stand-in: the export format read and written back, case-insensitive names, a missing,
 // empty or corrupt file that holds no keys; regedit's own export (UTF-16LE with a byte-order mark)
-// read by the client and by the updater's reader alike; a rewrite that keeps every other key and value;
+// read by the client and by the updater alike (both through formats/registryfile.h); the lines the two
+// once read differently; a rewrite that keeps every other key and value; the key the updater creates;
 // a FIFO or a device at the path refused without blocking.
 
+#include "formats/registryfile.h"
 #include "platform/registry.h"
-#include "registry.h" // the updater's reader
 
 #include <QFile>
 #include <QFileInfo>
@@ -18,8 +19,19 @@
 #include <unistd.h>
 
 using namespace vek::platform;
+namespace file = vek::formats::registry;
 
 namespace {
+
+// What the updater reads: the string value in the file the client writes, nothing from a file it
+// cannot read.
+QString updaterRead(const QString& key, const QString& name)
+{
+    QByteArray bytes;
+    if (file::readFile(file::defaultFilePath(), &bytes) != vek::formats::FileState::Read)
+        return {};
+    return file::stringValue(bytes, key, name);
+}
 
 QByteArray utf16(const QString& text)
 {
@@ -164,8 +176,8 @@ private Q_SLOTS:
         QVERIFY(!registry::read(key, QStringLiteral("blob"))); // no string or number: not read
         QCOMPARE(registry::read(QStringLiteral("software\\Other"), QStringLiteral("ip"))->text, QStringLiteral("192.168.1.1"));
         // The updater reads the server address from the same file.
-        QCOMPARE(vekupd::readRegistryString(key, QStringLiteral("ip")), QStringLiteral("10.0.0.5"));
-        QCOMPARE(vekupd::readRegistryString(key, QStringLiteral("YHM")), QStringLiteral("张三"));
+        QCOMPARE(updaterRead(key, QStringLiteral("ip")), QStringLiteral("10.0.0.5"));
+        QCOMPARE(updaterRead(key, QStringLiteral("YHM")), QStringLiteral("张三"));
     }
 
     // Writing a value into regedit's export changes that value's line and nothing else, in the
@@ -184,7 +196,7 @@ private Q_SLOTS:
                          QStringLiteral("\"ip\"=\"10.0.0.9\"\r\n@=\"default\"\r\n\"new\"=\"x\"\r\n"));
         expected += QStringLiteral("\r\n[HKEY_LOCAL_MACHINE\\software\\Third]\r\n\"a\"=\"b\"\r\n");
         QCOMPARE(f.readAll(), utf16(expected));
-        QCOMPARE(vekupd::readRegistryString(key, QStringLiteral("ip")), QStringLiteral("10.0.0.9"));
+        QCOMPARE(updaterRead(key, QStringLiteral("ip")), QStringLiteral("10.0.0.9"));
         QCOMPARE(registry::read(QStringLiteral("software\\Other"), QStringLiteral("ip"))->text, QStringLiteral("192.168.1.1"));
     }
 
@@ -221,6 +233,11 @@ private Q_SLOTS:
             << "software\\VEK" << "ip"
             << h + "[HKEY_LOCAL_MACHINE\\software\\VEK]\r\n\"a\"=\"1\"\r\n\r\n[-HKEY_LOCAL_MACHINE\\software\\VEK]\r\n"
                    "\r\n[HKEY_LOCAL_MACHINE\\software\\VEK]\r\n\"ip\"=\"new\"\r\n";
+        QTest::newRow("the value in a key deleted further down: written anew after the deletion")
+            << h + "[HKEY_LOCAL_MACHINE\\software\\VEK]\r\n\"ip\"=\"1\"\r\n[-HKEY_LOCAL_MACHINE\\software]\r\n"
+            << "software\\VEK" << "ip"
+            << h + "[HKEY_LOCAL_MACHINE\\software\\VEK]\r\n\"ip\"=\"1\"\r\n[-HKEY_LOCAL_MACHINE\\software]\r\n"
+                   "\r\n[HKEY_LOCAL_MACHINE\\software\\VEK]\r\n\"ip\"=\"new\"\r\n";
         QTest::newRow("the key written twice: every entry of the value")
             << h + "[HKEY_LOCAL_MACHINE\\software\\VEK]\r\n\"ip\"=\"1\"\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\vek]\r\n\"IP\"=\"2\"\r\n"
             << "software\\VEK" << "ip"
@@ -237,7 +254,7 @@ private Q_SLOTS:
         const QByteArray out = registry::rewrite(before, key, name, v);
         QCOMPARE(out, after);
         // What was written is what both readers now find.
-        QCOMPARE(vekupd::readRegistryString(out, key, name), QStringLiteral("new"));
+        QCOMPARE(file::stringValue(out, key, name), QStringLiteral("new"));
         writeFile(out);
         QCOMPARE(registry::read(key, name)->text, QStringLiteral("new"));
     }
@@ -256,9 +273,102 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, body);
         QFETCH(QString, ip);
-        QCOMPARE(vekupd::readRegistryString("Windows Registry Editor Version 5.00\n\n" + body, QStringLiteral("software\\VEK"),
-                                            QStringLiteral("ip")),
+        QCOMPARE(file::stringValue("Windows Registry Editor Version 5.00\n\n" + body, QStringLiteral("software\\VEK"),
+                                   QStringLiteral("ip")),
                  ip);
+    }
+
+    // Lines the client and the updater once read differently: now one reading, the same for both.
+    // "<none>": the client finds no string or number, the updater an empty address; "<number 1>": the
+    // client finds the number 1, the updater an empty address.
+    void bothProgramsReadTheSame_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("ip");
+        const QByteArray vek = "[HKEY_LOCAL_MACHINE\\software\\VEK]\r\n";
+        QTest::newRow("a damaged line elsewhere in the key") << vek + "\"yhm\"=\"unterminated\r\n\"ip\"=\"10.0.0.5\"\r\n"
+                                                            << "10.0.0.5";
+        QTest::newRow("a line that is no value") << vek + "garbage\r\n\"ip\"=\"10.0.0.5\"\r\n" << "10.0.0.5";
+        QTest::newRow("a damaged entry of the value keeps the earlier one")
+            << vek + "\"ip\"=\"10.0.0.5\"\r\n\"ip\"=dword:zz\r\n\"ip\"=\"broken\r\n" << "10.0.0.5";
+        QTest::newRow("an unclosed key line: its values go nowhere")
+            << vek + "\"ip\"=\"10.0.0.5\"\r\n[HKEY_LOCAL_MACHINE\\software\\Other\r\n\"ip\"=\"192.168.1.1\"\r\n" << "10.0.0.5";
+        QTest::newRow("an unclosed key line before the key") << "[HKEY_LOCAL_MACHINE\\software\r\n" + vek + "\"ip\"=\"1\"\r\n"
+                                                              << "1";
+        QTest::newRow("a binary entry replaces the string") << vek + "\"ip\"=\"10.0.0.5\"\r\n\"ip\"=hex:31,00\r\n" << "<none>";
+        QTest::newRow("a number entry replaces the string") << vek + "\"ip\"=\"10.0.0.5\"\r\n\"ip\"=dword:00000001\r\n"
+                                                           << "<number 1>";
+        QTest::newRow("a string after a binary entry") << vek + "\"ip\"=hex(2):31,00,\\\r\n  00,00\r\n\"ip\"=\"10.0.0.6\"\r\n"
+                                                      << "10.0.0.6";
+        QTest::newRow("the key without its hive") << QByteArray("[software\\VEK]\r\n\"ip\"=\"10.0.0.7\"\r\n") << "10.0.0.7";
+        QTest::newRow("names in other letters, blanks around lines")
+            << QByteArray("  [hkey_local_machine\\SOFTWARE\\vek]  \r\n\r\n   \"IP\"=\"10.0.0.8\"   \r\n") << "10.0.0.8";
+        QTest::newRow("comments") << vek + "; \"ip\"=\"commented\"\r\n  ;x\r\n\"ip\"=\"10.0.0.9\"\r\n" << "10.0.0.9";
+        QTest::newRow("escapes") << vek + "\"ip\"=\"a\\\\b\\\"c\"\r\n" << "a\\b\"c";
+        QTest::newRow("the key deleted, then written again")
+            << vek + "\"ip\"=\"1\"\r\n[-HKEY_LOCAL_MACHINE\\software\\VEK]\r\n" + vek + "\"yhm\"=\"x\"\r\n" << "<none>";
+    }
+    void bothProgramsReadTheSame()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, ip);
+        const QString key = QStringLiteral("software\\VEK");
+        const QByteArray text = "Windows Registry Editor Version 5.00\r\n\r\n" + body;
+        for (const QByteArray& bytes : {text, QByteArray("\xEF\xBB\xBF") + text, utf16(QString::fromUtf8(text)),
+                                        QByteArray(text).replace("\r\n", "\n")}) {
+            writeFile(bytes);
+            const auto client = registry::read(key, QStringLiteral("ip"));
+            if (ip == QLatin1String("<none>")) {
+                QVERIFY(!client);
+                QCOMPARE(updaterRead(key, QStringLiteral("ip")), QString());
+            } else if (ip == QLatin1String("<number 1>")) {
+                QVERIFY(client && client->kind == registry::Kind::Dword);
+                QCOMPARE(client->dword, 1u);
+                QCOMPARE(updaterRead(key, QStringLiteral("ip")), QString());
+            } else {
+                QVERIFY(client && client->kind == registry::Kind::String);
+                QCOMPARE(client->text, ip);
+                QCOMPARE(updaterRead(key, QStringLiteral("ip")), ip);
+            }
+        }
+    }
+
+    // The key the updater opens as RegCreateKey does: added at the end of a file that lacks it, in the
+    // file's own encoding and line ends; a file that holds it is left as it is, one that is no registry
+    // file is not ours to change.
+    void updaterCreatesTheKey_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("after"); // "<none>": left alone
+        const QByteArray h = "Windows Registry Editor Version 5.00";
+        QTest::newRow("other keys, CR LF") << h + "\r\n\r\n[HKEY_LOCAL_MACHINE\\software\\Other]\r\n\"a\"=\"1\"\r\n"
+                                           << h + "\r\n\r\n[HKEY_LOCAL_MACHINE\\software\\Other]\r\n\"a\"=\"1\"\r\n"
+                                                  "\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\VEK]\r\n";
+        QTest::newRow("LF, no line end at the end") << h + "\n\n[HKEY_LOCAL_MACHINE\\software\\Other]"
+                                                    << h + "\n\n[HKEY_LOCAL_MACHINE\\software\\Other]\n\n"
+                                                           "[HKEY_LOCAL_MACHINE\\SOFTWARE\\VEK]\n";
+        QTest::newRow("UTF-16LE export")
+            << utf16(QString::fromUtf8(h + "\r\n\r\n[HKEY_LOCAL_MACHINE\\software\\Other]\r\n"))
+            << utf16(QString::fromUtf8(h + "\r\n\r\n[HKEY_LOCAL_MACHINE\\software\\Other]\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\VEK]\r\n"));
+        const QByteArray present = h + "\r\n\r\n[HKEY_LOCAL_MACHINE\\software\\vek]\r\n";
+        QTest::newRow("present in other letters") << present << present;
+        const QByteArray deleted = h + "\n\n[HKEY_LOCAL_MACHINE\\software\\VEK]\n[-HKEY_LOCAL_MACHINE\\software\\VEK]\n";
+        QTest::newRow("deleted further down") << deleted << deleted + "\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\VEK]\n";
+        QTest::newRow("no registry file") << QByteArray("garbage\n") << QByteArray("<none>");
+        QTest::newRow("empty") << QByteArray() << QByteArray("<none>");
+    }
+    void updaterCreatesTheKey()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
+        const auto out = file::withKey(before, QStringLiteral("SOFTWARE\\VEK"));
+        if (after == "<none>") {
+            QVERIFY(!out);
+            return;
+        }
+        QVERIFY(out);
+        QCOMPARE(*out, after);
+        QVERIFY(file::hasKey(file::parse(*out), QStringLiteral("software\\vek")));
     }
 
     // A FIFO at the path would block whoever opens it for reading; a device could hand out endless
@@ -281,8 +391,8 @@ private Q_SLOTS:
         const QString key = QStringLiteral("software\\VEK");
         QVERIFY(returnsAtOnce([&] { return registry::read(key, QStringLiteral("ip")).has_value(); }, path));
         QVERIFY(!registry::keyExists(key));
-        QVERIFY(returnsAtOnce([&] { return vekupd::readRegistryString(key, QStringLiteral("ip")); }, path));
-        QVERIFY(vekupd::readRegistryString(key, QStringLiteral("ip")).isEmpty());
+        QVERIFY(returnsAtOnce([&] { return updaterRead(key, QStringLiteral("ip")); }, path));
+        QVERIFY(updaterRead(key, QStringLiteral("ip")).isEmpty());
         QVERIFY(returnsAtOnce([&] { return registry::writeString(key, QStringLiteral("ip"), QStringLiteral("1")); }, path));
         QVERIFY(!registry::writeString(key, QStringLiteral("ip"), QStringLiteral("1")));
         struct stat st {};

@@ -63,9 +63,9 @@ int main(int argc, char** argv)
         Tdl dl(dm);
         dl.show();
         save(&dl, out, QStringLiteral("login"));
-        dl.edt_yhm->setText(QStringLiteral("10301"));
-        dl.edt_kl->setText(QStringLiteral("1234"));
-        dl.cb_cookie->setChecked(true);
+        dl.findChild<QLineEdit*>(QStringLiteral("edt_yhm"))->setText(QStringLiteral("10301"));
+        dl.findChild<QLineEdit*>(QStringLiteral("edt_kl"))->setText(QStringLiteral("1234"));
+        dl.findChild<QCheckBox*>(QStringLiteral("cb_cookie"))->setChecked(true);
         save(&dl, out, QStringLiteral("login-filled"));
         dl.btn_dlClick();
         dl.hide();

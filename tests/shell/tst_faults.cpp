@@ -161,7 +161,7 @@ void prepare(Client& c, const QString& action)
     } else if (action == QLatin1String("staff")) {
         c.staff = new Tyhxxpz(*c.dm, c.m.get());
         c.staff->show();
-        QCOMPARE(c.staff->DBGrid1->rowCount(), 1);
+        QCOMPARE(c.staff->findChild<QTableWidget*>(QStringLiteral("DBGrid1"))->rowCount(), 1);
     } else if (action == QLatin1String("defect")) {
         c.navigate(QStringLiteral("MIS 缺陷"));
         QVERIFY(qobject_cast<TBQ_MIS*>(c.m->page(Tmain::Page::MisDefects)));
@@ -202,13 +202,14 @@ void act(Client& c, const QString& action)
         QVERIFY(QTest::qWaitFor([page] { return !page->isSending(); }, 20000));
     } else if (action == QLatin1String("password")) {
         auto* page = qobject_cast<Tggkl*>(c.m->page(Tmain::Page::Password));
-        page->edt_kl->setText(QStringLiteral("旧pw"));
-        page->edt_xkl->setText(kNewPassword);
-        c.click(page->btn_zc);
+        page->findChild<QLineEdit*>(QStringLiteral("edt_kl"))->setText(QStringLiteral("旧pw"));
+        page->findChild<QLineEdit*>(QStringLiteral("edt_xkl"))->setText(kNewPassword);
+        c.click(page->findChild<QPushButton*>(QStringLiteral("btn_zc")));
     } else if (action == QLatin1String("staff")) {
-        c.staff->edt_zy->selectAll();
-        type(c.staff->edt_zy, QStringLiteral("锅炉"));
-        c.click(c.staff->btn_bc);
+        auto* trade = c.staff->findChild<QLineEdit*>(QStringLiteral("edt_zy"));
+        trade->selectAll();
+        type(trade, QStringLiteral("锅炉"));
+        c.click(c.staff->findChild<QPushButton*>(QStringLiteral("btn_bc")));
     } else if (action == QLatin1String("attendance")) {
         ServerClock clock(QDateTime(QDate(2029, 2, 28), QTime(9, 0)));
         c.click(childNamed<NavGroup>(*c.m, "RzGroup3")->item(0));

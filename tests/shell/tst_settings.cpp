@@ -1,8 +1,9 @@
 // Deployment settings: defaults, what a file may say, a corrupt file reported with its path, and a file
-// saved by Notepad (UTF-8 with a byte-order mark, CR LF) read by the client and by the updater alike.
+// saved by Notepad (UTF-8 with a byte-order mark, CR LF) read by the client and by the updater alike
+// (both through formats/settingsfile.h), with the lines the two once read differently.
 
-#include "registry.h" // the updater's reading of its [updater] section
 #include "core/settings.h"
+#include "formats/settingsfile.h"
 #include "testworld.h"
 
 #include <QFile>
@@ -24,6 +25,19 @@ QString write(const QTemporaryDir& dir, const QByteArray& text)
     f.write(text);
     return path;
 }
+// The template the updater connects with: the settings file it finds ($VEKORA_CONFIG here), else the
+// built-in template.
+QString updaterTemplate(const QString& path)
+{
+    qputenv("VEKORA_CONFIG", path.toUtf8());
+    const QString odbc =
+        formats::readSettingsFile(formats::settingsFilePath()).updaterOdbc.value_or(formats::defaultUpdaterOdbc());
+    qunsetenv("VEKORA_CONFIG");
+    return odbc;
+}
+
+const QString kBuiltIn = QStringLiteral("DRIVER={FreeTDS};SERVER={ip};PORT=1433;DATABASE=vek;UID=sa;PWD=vx");
+
 } // namespace
 
 class TstSettings : public QObject {
@@ -112,10 +126,66 @@ private Q_SLOTS:
         QCOMPARE(s.updaterOdbc, QStringLiteral("DRIVER={FreeTDS};SERVER={ip};DATABASE=vek2"));
         QCOMPARE(s.server, QStringLiteral("10.0.0.7"));
         QCOMPARE(s.admins, (QStringList{"1", "2"}));
-        qputenv("VEKORA_CONFIG", path.toUtf8());
-        const QString updater = vekupd::odbcTemplate();
-        qunsetenv("VEKORA_CONFIG");
-        QCOMPARE(updater, QStringLiteral("DRIVER={FreeTDS};SERVER={ip};DATABASE=vek2"));
+        QCOMPARE(updaterTemplate(path), QStringLiteral("DRIVER={FreeTDS};SERVER={ip};DATABASE=vek2"));
+    }
+
+    // Lines the client and the updater once read differently: now one reading, the same template for
+    // both.
+    void bothProgramsReadTheSame_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("odbc");
+        QTest::newRow("'#' comment after the value") << QByteArray("[updater]\nodbc=DRIVER={x};SERVER={ip} # test server\n")
+                                                     << "DRIVER={x};SERVER={ip}";
+        QTest::newRow("';' comment after the value") << QByteArray("[updater]\nodbc=DRIVER={x};SERVER={ip}\t; test\n")
+                                                     << "DRIVER={x};SERVER={ip}";
+        QTest::newRow("';' and '#' inside the string") << QByteArray("[updater]\nodbc=DRIVER={x};SERVER={ip};PWD=a#1;\n")
+                                                       << "DRIVER={x};SERVER={ip};PWD=a#1;";
+        QTest::newRow("comment lines") << QByteArray("# plant\n; settings\n[updater]\n# odbc=commented\n  ; odbc=too\nodbc=X\n")
+                                       << "X";
+        QTest::newRow("blank lines, blanks around names") << QByteArray("\n\n  [ Updater ]  \n\n   ODBC =  X  \n\n") << "X";
+        QTest::newRow("CR LF") << QByteArray("[updater]\r\nodbc=X\r\n") << "X";
+        QTest::newRow("byte-order mark, CR alone at the end") << QByteArray("\xEF\xBB\xBF[updater]\r\nodbc=X\r") << "X";
+        QTest::newRow("empty template: the built-in one") << QByteArray("[updater]\nodbc=\n") << kBuiltIn;
+        QTest::newRow("only a comment: the built-in one") << QByteArray("[updater]\nodbc= ; none yet\n") << kBuiltIn;
+        QTest::newRow("a later entry wins") << QByteArray("[updater]\nodbc=A\n[plant]\nserver=1\n[updater]\nodbc=B\n") << "B";
+        QTest::newRow("odbc of another section") << QByteArray("[plant]\nodbc=X\n") << kBuiltIn;
+    }
+    void bothProgramsReadTheSame()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, odbc);
+        QTemporaryDir dir;
+        const QString path = write(dir, text);
+        QCOMPARE(Settings::fromFile(path).updaterOdbc, odbc);
+        QCOMPARE(updaterTemplate(path), odbc);
+    }
+
+    // A fault elsewhere stops the client with the line's number; the updater, started without the
+    // client, still connects with the template the file names.
+    void faultElsewhere_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QString>("odbc");
+        QTest::newRow("unclosed section after it") << QByteArray("[updater]\nodbc=X\n[plant\nodbc=Y\n") << "第 3 行" << "X";
+        QTest::newRow("unclosed section before it") << QByteArray("[updater\nodbc=Y\n[updater]\nodbc=X\n") << "第 1 行" << "X";
+        QTest::newRow("bad port") << QByteArray("[network]\nport=0\n[updater]\nodbc=X\n") << "第 2 行" << "X";
+        QTest::newRow("value before any section") << QByteArray("odbc=Y\n[updater]\nodbc=X\n") << "第 1 行" << "X";
+        QTest::newRow("first of two faults") << QByteArray("[updater]\nodbc=X\nnonsense\n[databases]\nmysql=sqlite:x\n")
+                                             << "第 3 行" << "X";
+        QTest::newRow("not UTF-8") << QByteArray("[updater]\nodbc=X\n[plant]\nserver=\xff\n") << "UTF-8" << "X";
+    }
+    void faultElsewhere()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, where);
+        QFETCH(QString, odbc);
+        QTemporaryDir dir;
+        const QString path = write(dir, text);
+        const QString error = errorOf([&] { Settings::fromFile(path); });
+        QVERIFY2(error.contains(path) && error.contains(where), qPrintable(error));
+        QCOMPARE(updaterTemplate(path), odbc);
     }
 
     // A FIFO named as the settings file would hold the start forever: it is refused with its path.
@@ -129,10 +199,7 @@ private Q_SLOTS:
         QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
         const QString error = errorOf([&] { Settings::fromFile(path); });
         QVERIFY2(error.contains(path), qPrintable(error));
-        qputenv("VEKORA_CONFIG", path.toUtf8());
-        const QString updater = vekupd::odbcTemplate(); // the built-in template
-        qunsetenv("VEKORA_CONFIG");
-        QCOMPARE(updater, QStringLiteral("DRIVER={FreeTDS};SERVER={ip};PORT=1433;DATABASE=vek;UID=sa;PWD=vx"));
+        QCOMPARE(updaterTemplate(path), kBuiltIn); // the built-in template
 #endif
     }
 

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The deployment settings file (vekora.ini) that both programs read with this code: the client all of
+// it, the updater its [updater] odbc template.
+//
+// How a file is read:
+// - UTF-8, with or without a byte-order mark (Notepad writes one), CR LF or LF line ends;
+// - blank lines and lines starting with ";" or "#" are passed over; after a value, ";" or "#" that
+//   follows white space starts a comment (ODBC strings hold ";" without it);
+// - "[name]" opens a section; section and key names are case-insensitive; a later entry wins;
+// - [databases] vek, ServiceCenter, hr, equip: "sqlite:<file>" (relative to the settings file's folder)
+//   or "odbc:<connection string>"; [plant] server, admins (comma-separated), update_host;
+//   [updater] odbc (empty: the built-in template); [network] port (1 to 65535);
+//   [notices] catch_up (seconds, 0 to a day; 0 or absent: off);
+// - a line that breaks these rules is a fault: the first one is reported with the file's path and the
+//   line's number, and the line contributes nothing.
+namespace vek::formats {
+
+// The longest interval of the client's catch-up of notices, in seconds.
+inline constexpr int kMaxCatchUpSeconds = 86400;
+
+// A settings file holds a few sections; anything far larger is not one.
+constexpr qint64 kMaxSettingsBytes = 1024 * 1024;
+
+// The connection template the updater uses when the settings name none; "{ip}" is the server address.
+QString defaultUpdaterOdbc();
+
+// $VEKORA_CONFIG when set, else vekora.ini beside the running executable (which need not exist).
+QString settingsFilePath();
+bool settingsFileNamed(); // $VEKORA_CONFIG is set
+
+struct SettingsFile {
+    QString path;
+    QHash<QString, QString> databases; // by lower-case role; sqlite: locators hold an absolute path
+    std::optional<QString> server;
+    std::optional<QStringList> admins;
+    std::optional<QString> updateHost;
+    std::optional<QString> updaterOdbc; // never empty when set
+    std::optional<quint16> port;
+    std::optional<int> catchUpSeconds;
+    QString error; // the first fault in the user's words, naming the file; "" when there is none
+};
+
+// Reads the regular file at `path` (refused, with the reason in `error`, when it is missing, not a
+// regular file or larger than kMaxSettingsBytes) and parses it.
+SettingsFile readSettingsFile(const QString& path);
+SettingsFile parseSettings(const QByteArray& bytes, const QString& path);
+
+} // namespace vek::formats
