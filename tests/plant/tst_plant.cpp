@@ -13,12 +13,14 @@
 #include "xserver.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
 
+#include <cstdio>
 #include <memory>
 #include <unistd.h>
 
@@ -90,6 +92,17 @@ QString unescape(const QString& s)
     return r;
 }
 
+// Milliseconds since the simulation began, for figures of how long something took.
+QElapsedTimer& simulationClock()
+{
+    static QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return clock;
+}
+
 // One workstation: its namespace, screen, folder and the running station program.
 struct Workstation {
     int number = 0;
@@ -99,6 +112,7 @@ struct Workstation {
     QByteArray buffer;
     QList<QStringList> replies;
     QList<QStringList> popups; // caption, heading, body
+    QList<qint64> popupTimes;  // when each was reported, on the simulation's clock (ms)
     QStringList boxes;         // caption: text
     bool mainShown = false;
 
@@ -115,7 +129,7 @@ struct Workstation {
                 f = unescape(f);
             const QString kind = fields.takeFirst();
             if (kind == QLatin1String("popup"))
-                popups << fields;
+                popups << fields, popupTimes << simulationClock().elapsed();
             else if (kind == QLatin1String("box"))
                 boxes << fields.value(0) + QStringLiteral(": ") + fields.value(1);
             else if (kind == QLatin1String("main"))
@@ -561,6 +575,98 @@ private Q_SLOTS:
         QTest::qWait(500);
         grabAll(QStringLiteral("8-upgraded-client-popped-up"));
         QCOMPARE(QString::fromUtf8(readAll(c.boxLog())).split(QLatin1Char('\n')).filter(QStringLiteral("升级")).size(), 2); // the question and the success, nothing else
+    }
+
+    // Not a timed test but a benchmark (bench/plant_loss.sh runs it with VEKORA_PLANT_LOSS set to a
+    // share in percent): the second workstation's links drop that share of the notice datagrams at
+    // random. A plant system on the first workstation sends 200 notices, one vek_notify each, to the
+    // shift account logged in there: first with the catch-up off (how many never pop up), then, the
+    // client restarted with catch_up=30, another 200 (all must pop up, none twice; the longest wait).
+    void lossyLinks()
+    {
+        const int loss = qEnvironmentVariableIntValue("VEKORA_PLANT_LOSS");
+        if (loss <= 0)
+            QSKIP("a benchmark: bench/plant_loss.sh runs it");
+        if (QStandardPaths::findExecutable(QStringLiteral("nft")).isEmpty())
+            QSKIP("nft (Debian package nftables) is needed");
+        Workstation& sender = station(1);
+        Workstation& b = station(2);
+        const int count = 200;
+        const QString ruleTable = QStringLiteral("vekloss");
+        auto nft = [&](const QStringList& args) {
+            return run(QStringLiteral("ip"), QStringList{QStringLiteral("netns"), QStringLiteral("exec"), b.ns, QStringLiteral("nft")} + args);
+        };
+        QCOMPARE(nft({QStringLiteral("add"), QStringLiteral("table"), QStringLiteral("inet"), ruleTable}), 0);
+        QCOMPARE(nft({QStringLiteral("add chain inet vekloss input { type filter hook input priority 0; }")}), 0);
+        QCOMPARE(nft({QStringLiteral("add rule inet vekloss input udp dport 2136 numgen random mod 100 < %1 drop").arg(loss)}), 0);
+
+        // One round: the notices sent 50 ms apart; when all have popped up, or `settle` ms after the
+        // last, how many did, each how often, and the longest wait from its send to its pop-up.
+        struct Round {
+            int shown = 0;
+            int twice = 0;
+            qint64 longest = 0;
+        };
+        auto round = [&](const QString& tag, int settle) {
+            const qsizetype seen = b.popups.size();
+            QHash<QString, qint64> sentAt;
+            for (int i = 1; i <= count; ++i) {
+                const QString subject = QStringLiteral("%1-%2 泵房巡检").arg(tag).arg(i);
+                sentAt.insert(subject, simulationClock().elapsed());
+                const int rc = run(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("exec"), sender.ns, QStringLiteral("env"),
+                                                          QStringLiteral("VEKORA_CONFIG=") + sender.dir + QStringLiteral("/vekora.ini"),
+                                                          QStringLiteral(VEK_NOTIFY), QStringLiteral("send"), QStringLiteral("--to"),
+                                                          QStringLiteral("KPTA2"), QStringLiteral("--subject"), subject,
+                                                          QStringLiteral("--system"), QStringLiteral("巡检系统")});
+                if (rc != 0)
+                    qWarning("vek_notify ended with %d", rc);
+                QTest::qWait(50);
+            }
+            QHash<QString, int> times;
+            auto tally = [&] {
+                times.clear();
+                for (qsizetype i = seen; i < b.popups.size(); ++i)
+                    if (b.popups[i].value(2).startsWith(QStringLiteral("    %1-").arg(tag)))
+                        ++times[b.popups[i].value(2).mid(4)];
+                return times.size() == count;
+            };
+            (void)QTest::qWaitFor(tally, settle);
+            QTest::qWait(1000);
+            tally();
+            Round r;
+            r.shown = int(times.size());
+            for (auto it = times.cbegin(); it != times.cend(); ++it)
+                r.twice += it.value() > 1 ? 1 : 0;
+            for (qsizetype i = seen; i < b.popups.size(); ++i) {
+                const QString subject = b.popups[i].value(2).mid(4);
+                if (sentAt.contains(subject))
+                    r.longest = std::max(r.longest, b.popupTimes[i] - sentAt.value(subject));
+            }
+            return r;
+        };
+
+        const Round off = round(QStringLiteral("off"), 3000);
+        std::printf("loss %d %%, catch-up off: %d of %d notices never popped up (%d shown twice)\n", loss, count - off.shown, count, off.twice);
+
+        // The client again, its settings with the catch-up every 30 s.
+        b.process.closeWriteChannel();
+        QVERIFY(b.process.waitForFinished(10000));
+        {
+            QFile f(b.dir + QStringLiteral("/vekora.ini"));
+            QVERIFY(f.open(QIODevice::Append));
+            f.write("\n[notices]\ncatch_up=30\n");
+        }
+        b.popups.clear();
+        b.popupTimes.clear();
+        QVERIFY(startStation(b, QStringLiteral(VEK_STATION)));
+        COMMAND(b, QStringLiteral("login"), QStringLiteral("KPTA2"), QStringLiteral("8888"));
+        const Round on = round(QStringLiteral("on"), 90000);
+        std::printf("loss %d %%, catch-up 30 s: %d of %d notices popped up, %d twice, the longest wait %.1f s\n", loss, on.shown, count,
+                    on.twice, double(on.longest) / 1000.0);
+        std::fflush(stdout);
+        nft({QStringLiteral("delete"), QStringLiteral("table"), QStringLiteral("inet"), ruleTable});
+        QCOMPARE(on.shown, count);
+        QCOMPARE(on.twice, 0);
     }
 };
 

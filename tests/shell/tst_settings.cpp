@@ -53,6 +53,7 @@ private Q_SLOTS:
         QCOMPARE(s.database(QStringLiteral("equip")), QStringLiteral("sqlite:/srv/data/vekora/equip.sqlite"));
         QCOMPARE(s.admins.size(), 3);
         QCOMPARE(s.port, quint16(2136));
+        QCOMPARE(s.catchUpSeconds, 0); // the catch-up is off unless a file turns it on
         qunsetenv("XDG_DATA_HOME");
     }
 
@@ -70,7 +71,9 @@ private Q_SLOTS:
                                         "[updater]\n"
                                         "odbc=DRIVER={FreeTDS};SERVER={ip};DATABASE=vek\n"
                                         "[network]\n"
-                                        "port=31999\n");
+                                        "port=31999\n"
+                                        "[notices]\n"
+                                        "catch_up=30 ; seconds\n");
         const Settings s = Settings::fromFile(path);
         QCOMPARE(s.source, path);
         QCOMPARE(s.database(QStringLiteral("vek")),
@@ -82,6 +85,7 @@ private Q_SLOTS:
         QCOMPARE(s.updateHost, QStringLiteral("10.0.0.9"));
         QCOMPARE(s.updaterOdbc, QStringLiteral("DRIVER={FreeTDS};SERVER={ip};DATABASE=vek"));
         QCOMPARE(s.port, quint16(31999));
+        QCOMPARE(s.catchUpSeconds, 30);
     }
 
     void corrupt_data()
@@ -95,6 +99,8 @@ private Q_SLOTS:
         QTest::newRow("unknown locator") << QByteArray("[databases]\nvek=postgres://x\n") << QStringLiteral("第 2 行");
         QTest::newRow("empty sqlite file") << QByteArray("[databases]\nhr=sqlite:\n") << QStringLiteral("第 2 行");
         QTest::newRow("bad port") << QByteArray("[network]\nport=70000\n") << QStringLiteral("第 2 行");
+        QTest::newRow("catch-up that is no number") << QByteArray("[notices]\ncatch_up=half a minute\n") << QStringLiteral("第 2 行");
+        QTest::newRow("catch-up beyond a day") << QByteArray("[notices]\n\ncatch_up=86401\n") << QStringLiteral("第 3 行");
         QTest::newRow("not utf-8") << QByteArray("[plant]\nserver=\xff\xfe\n") << QStringLiteral("UTF-8");
     }
     void corrupt()

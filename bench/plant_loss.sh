@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Notices on lossy links, in the plant simulation (as root: network namespaces): the second
+# workstation's links drop a share of the notice datagrams at random (nftables, numgen random), and
+# a plant system sends 200 notices with vek_notify, first with the catch-up off, then with
+# catch_up=30. Prints how many never popped up, and with the catch-up whether all did, none twice,
+# and the longest wait.   bench/plant_loss.sh [percent, default 10]
+# Needs a build (scripts/build.sh; another build folder with VEK_BUILD_DIR) and nftables.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${VEK_BUILD_DIR:-build}
+command -v nft >/dev/null || { echo "nft is missing (apt-get install nftables)" >&2; exit 1; }
+VEKORA_PLANT_LOSS=${1:-10} QT_QPA_PLATFORM=offscreen LANG=C.UTF-8 QT_LOGGING_RULES='qt.qpa.*=false' \
+  "$build/tests/tst_plant" morningLogins lossyLinks | grep -E '^(loss|FAIL|PASS   : TstPlant::lossyLinks|SKIP)' -A2
