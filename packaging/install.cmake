@@ -5,6 +5,8 @@ if(WIN32)
   # One folder, nothing elsewhere, so that the updater's rewrite of P_vekclient.exe is the whole
   # upgrade: the two programs, the animation, the Qt and runtime DLLs and the plugins they load.
   install(TARGETS P_vekclient p_vekupd RUNTIME DESTINATION .)
+  # The command-line sender of plant systems, beside the client (it needs the same Qt DLLs).
+  install(TARGETS vek_notify RUNTIME DESTINATION .)
   install(FILES ${PROJECT_SOURCE_DIR}/updater/FIND.AVI DESTINATION .)
 
   set(vek_dlls)
@@ -46,7 +48,7 @@ else()
   set(vek_libexec lib/vekora)
   install(TARGETS P_vekclient p_vekupd RUNTIME DESTINATION ${vek_libexec})
   install(FILES ${PROJECT_SOURCE_DIR}/updater/FIND.AVI DESTINATION ${vek_libexec})
-  install(TARGETS vek_mkdb RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(TARGETS vek_mkdb vek_notify RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   foreach(program P_vekclient p_vekupd)
     install(CODE "
       set(link \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${program}\")
@@ -77,7 +79,8 @@ else()
   set(CPACK_PACKAGE_CONTACT "Vekora workstation team <vekora@localhost>")
   set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Power plant notice and reporting client, its updater and the demo data maker")
   set(CPACK_PACKAGE_DESCRIPTION "P_vekclient pops up the plant's notices, sends them and carries the plant's forms; \
-p_vekupd installs a newer client from the main database; vek_mkdb makes the embedded demo databases.")
+p_vekupd installs a newer client from the main database; vek_notify sends notices from plant systems; \
+vek_mkdb makes the embedded demo databases.")
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
   # Installed with DESTDIR, so that the autostart entry finds the package's prefix /usr.
   set(CPACK_SET_DESTDIR ON)

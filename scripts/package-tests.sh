@@ -47,7 +47,7 @@ if dpkgWaiting dpkg -i "$deb" >"$work/dpkg.log" 2>&1; then
 else
   fail "dpkg -i: $(tail -5 "$work/dpkg.log")"
 fi
-for f in /usr/bin/P_vekclient /usr/bin/p_vekupd /usr/bin/vek_mkdb /usr/lib/vekora/FIND.AVI \
+for f in /usr/bin/P_vekclient /usr/bin/p_vekupd /usr/bin/vek_mkdb /usr/bin/vek_notify /usr/lib/vekora/FIND.AVI \
   /usr/share/applications/vekora.desktop /etc/xdg/autostart/vekora.desktop; do
   [ -e "$f" ] || fail "not installed: $f"
 done
@@ -63,6 +63,13 @@ if /usr/bin/vek_mkdb --demo "$XDG_DATA_HOME/vekora" >"$work/mkdb.log" 2>&1 && [ 
   say "passed: the installed vek_mkdb makes the demo databases"
 else
   fail "vek_mkdb --demo: $(tail -3 "$work/mkdb.log")"
+fi
+# The installed vek_notify reads the same settings as the client: a dry run to the demo plant's shift.
+if out=$(cd "$HOME" && /usr/bin/vek_notify send --to KPTA2 --subject 检查 --dry-run 2>&1) &&
+  grep -q "^dry run: 1 rows, 0 datagrams" <<<"$out"; then
+  say "passed: the installed vek_notify finds the demo plant's address book"
+else
+  fail "vek_notify send --dry-run: $out"
 fi
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
 xvfb_pid=$!
@@ -80,7 +87,7 @@ wait "$client_pid" 2>/dev/null || true
 client_pid=
 
 if dpkgWaiting dpkg -r vekora >"$work/dpkg.log" 2>&1; then
-  left=$(ls -d /usr/bin/P_vekclient /usr/bin/p_vekupd /usr/bin/vek_mkdb /usr/lib/vekora /usr/share/applications/vekora.desktop 2>/dev/null || true)
+  left=$(ls -d /usr/bin/P_vekclient /usr/bin/p_vekupd /usr/bin/vek_mkdb /usr/bin/vek_notify /usr/lib/vekora /usr/share/applications/vekora.desktop 2>/dev/null || true)
   [ -z "$left" ] && say "passed: dpkg -r removes the programs and the menu entry" || fail "left after dpkg -r: $left"
 else
   fail "dpkg -r: $(tail -5 "$work/dpkg.log")"

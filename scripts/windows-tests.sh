@@ -376,6 +376,20 @@ for _ in $(seq 150); do [ "$(cat "$flag" 2>/dev/null)" = ready ] && break; sleep
 for _ in $(seq 100); do [ "$(cat "$flag" 2>/dev/null)" = ended ] && break; sleep 0.2; done
 [ "$(cat "$flag" 2>/dev/null)" = ended ] && say "passed: the session's end runs the teardown" || fail "session end: '$(cat "$flag" 2>/dev/null)'"
 
+# --- vek_notify of a Windows plant system, to a Linux client -------------------------------------
+# The Windows build of vek_notify, under Wine, sends to the Linux build's real client on this machine;
+# the Linux suite drives both, so this needs the Linux build in build/.
+if [ -x "$root/build/tests/tst_notify" ]; then
+  if (cd "$work" && VEK_NOTIFY_RUNNER="$wine" VEK_NOTIFY_PROGRAM="$out/bin/vek_notify.exe" QT_QPA_PLATFORM=offscreen \
+    "$root/build/tests/tst_notify" noticeToAPersonAtTheRealClient departmentSend >"$work/notify.log" 2>&1); then
+    say "passed: the Windows vek_notify sends to a Linux client (a person, a department)"
+  else
+    fail "the Windows vek_notify and a Linux client: $(grep -A3 'FAIL!' "$work/notify.log" | head -8)"
+  fi
+else
+  say "vek_notify from Windows to a Linux client is not checked: no Linux build (build/tests/tst_notify)"
+fi
+
 # --- the installer ---------------------------------------------------------------------------------
 # The MSI of scripts/package.sh, as a plant rolls it out: silently into a fresh prefix, started from the
 # Start menu and from the Run value, upgraded in place by a newer package, removed.

@@ -26,14 +26,19 @@ struct Result {
     QString err;
 };
 
-// Runs vek_notify with `args`, the subject on standard input when given.
+// Runs vek_notify with `args`, the subject on standard input when given. With VEK_NOTIFY_RUNNER and
+// VEK_NOTIFY_PROGRAM set, another build of it runs instead (the Windows build under Wine).
 Result notify(const QStringList& args, const QByteArray& input = {})
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("VEKORA_CONFIG"));
     p.setProcessEnvironment(env);
-    p.start(QStringLiteral(VEK_NOTIFY), args);
+    const QString runner = qEnvironmentVariable("VEK_NOTIFY_RUNNER");
+    if (runner.isEmpty())
+        p.start(QStringLiteral(VEK_NOTIFY), args);
+    else
+        p.start(runner, QStringList{qEnvironmentVariable("VEK_NOTIFY_PROGRAM")} + args);
     if (!p.waitForStarted(10000))
         return {};
     p.write(input);
