@@ -5,6 +5,7 @@
 #include "platform/messagebox.h"
 #include "platform/system.h"
 #include "core/U_datamodule.h"
+#include "core/addressbook.h"
 #include "core/clock.h"
 #include "shell/vekapplication.h"
 
@@ -374,15 +375,6 @@ void Tfstz::Button3Click()
         rows.push_back({guid, name, login, zxip});
     };
     try {
-        auto lookUp = [this](const QString& code) {
-            qry_tmp.close();
-            qry_tmp.clear();
-            qry_tmp.add(QStringLiteral("select code,name,vekyhm,zxip from tbl_dzb "));
-            qry_tmp.add(QStringLiteral(" where code like ") + db::sqlLiteral(code + QLatin1Char('%')));
-            qry_tmp.add(QStringLiteral(" and vekyhm is not null "));
-            qry_tmp.add(QStringLiteral(" and vekyhm<>''"));
-            qry_tmp.open();
-        };
         for (int i = 0; i < ListBox2->count(); ++i) {
             const Key key = keyOf(ListBox2->item(i));
             if (!key.login.isEmpty()) {
@@ -391,18 +383,17 @@ void Tfstz::Button3Click()
                     platform::tip(QStringLiteral("创建GUID失败，请重试！"));
                     return; // nothing stored, nothing sent
                 }
-                lookUp(key.code);
-                addRow(guid, key.name, key.login, qry_tmp.asString(QStringLiteral("zxip")));
+                // The person's identities are the entry's; the address is read afresh.
+                const QList<notices::Member> own = notices::membersBelow(qry_tmp, key.code);
+                addRow(guid, key.name, key.login, own.isEmpty() ? QString() : own.first().zxip);
             } else {
-                lookUp(key.code);
-                for (qry_tmp.first(); !qry_tmp.eof(); qry_tmp.next()) {
+                for (const notices::Member& m : notices::membersBelow(qry_tmp, key.code)) {
                     const QString guid = platform::newGuid();
                     if (guid.isEmpty()) {
                         platform::tip(QStringLiteral("创建GUID失败，请重试！"));
                         break; // the rest of this department is skipped
                     }
-                    addRow(guid, qry_tmp.asString(QStringLiteral("name")), qry_tmp.asString(QStringLiteral("vekyhm")),
-                           qry_tmp.asString(QStringLiteral("zxip")));
+                    addRow(guid, m.name, m.login, m.zxip);
                 }
             }
         }

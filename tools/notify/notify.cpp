@@ -1,5 +1,6 @@
 #include "notify.h"
 
+#include "core/addressbook.h"
 #include "core/clock.h"
 #include "core/datagram.h"
 #include "core/db/connection.h"
@@ -152,12 +153,11 @@ QList<Person> recipients(db::Query& q, const QCommandLineParser& p, QString* unk
                            .arg(codes.size())
                            .arg(name, codes.join(QLatin1String(", ")));
         else {
-            // The members as the send page finds them: every row below the department's code that
-            // has a login name.
-            select(q, {QStringLiteral("select code,name,vekyhm,zxip from tbl_dzb "),
-                       QStringLiteral(" where code like ") + db::sqlLiteral(codes.first() + QLatin1Char('%')),
-                       QStringLiteral(" and vekyhm is not null "), QStringLiteral(" and vekyhm<>''"), QStringLiteral(" order by code")});
-            add(people(q));
+            // The members as the send page finds them.
+            QList<Person> members;
+            for (const notices::Member& m : notices::membersBelow(q, codes.first()))
+                members.push_back({m.code, m.name, m.login, m.zxip});
+            add(members);
         }
     } else {
         select(q, {QStringLiteral("select code,name,vekyhm,zxip from tbl_dzb "), QStringLiteral(" where code like '20%'"),
