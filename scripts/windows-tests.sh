@@ -74,6 +74,7 @@ declare -A notRun=(
   [tst_registry]="the registry file stand-in is not built for Windows"
   [tst_updater]="POSIX file-size limits, /proc and X11 process tests; the updater's process checks follow"
   [tst_login]="each case sets up its own registry file; on Windows the registry is the live one, shared by the cases (the login's registry values are a process check below)"
+  [tst_loginrules]="the login's rules write the registry and the Run value: on Windows the live ones of the prefix that the process checks below share (they check the login's registry values and Run value themselves)"
   [tst_startup]="starts the build tree's programs by their POSIX names and reads their Unix exit signals; the start-up's process checks follow"
   [tst_upgradeprompt]="starts the client of the build tree by its POSIX name"
   [tst_updaterkeys]="sets up the updater's address in its test world's registry file; on Windows the registry is the live one, which other programs of the run write"

@@ -45,8 +45,9 @@ Result notify(const QStringList& args, const QByteArray& input = {})
     p.closeWriteChannel();
     if (!p.waitForFinished(60000))
         p.kill();
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+    // A Windows build ends its lines as Windows does.
+    auto text = [](const QByteArray& bytes) { return QString::fromUtf8(bytes).replace(QLatin1String("\r\n"), QLatin1String("\n")); };
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, text(p.readAllStandardOutput()), text(p.readAllStandardError())};
 }
 
 // The real client's start-up with a control line (the plant simulation's station) on an X server.
