@@ -269,6 +269,29 @@ private Q_SLOTS:
         QCOMPARE(w.value(QStringLiteral("vek"), QStringLiteral("select count(*) from tbl_main")), before);
     }
 
+    // A datagram that cannot be sent once the rows are stored: the rows stay, the exit code says so, and
+    // each address that got nothing is named on standard error, one line each.
+    void networkFailureAfterStoring()
+    {
+        TestWorld w(true);
+        QUdpSocket inbox;
+        QVERIFY(inbox.bind(QHostAddress::LocalHost, freeUdpPort()));
+        const QString ini = w.writeIni(QStringLiteral("[network]\nport=%1\n").arg(inbox.localPort()));
+        w.sql(QStringLiteral("vek"), QStringLiteral("update tbl_dzb set zxip='127.0.0.1' where vekyhm='10301';"
+                                                    "update tbl_dzb set zxip='no-such-host.invalid' where vekyhm='10302';"
+                                                    "update tbl_dzb set zxip='127.0.0.1' where vekyhm='10303'"));
+        const Result r = notify({QStringLiteral("send"), QStringLiteral("--department"), QStringLiteral("电气班"), QStringLiteral("--subject"),
+                                 QStringLiteral("交接班"), QStringLiteral("--config"), ini});
+        QCOMPARE(r.code, 5);
+        const QStringList lines = r.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 3);
+        QVERIFY2(lines[0].startsWith(QStringLiteral("vek_notify: not sent to no-such-host.invalid: ")), qPrintable(r.err));
+        QCOMPARE(lines[1], QStringLiteral("vek_notify: not sent to 127.0.0.1: the send stopped at the failure before"));
+        QCOMPARE(lines[2], QStringLiteral("vek_notify: 3 notices stored; 2 of 3 datagrams not sent"));
+        QCOMPARE(w.value(QStringLiteral("vek"), QStringLiteral("select count(*) from tbl_main where zt='交接班'")), QStringLiteral("3"));
+        QCOMPARE(receiveDatagrams(inbox, 1).size(), 1); // the first one went out
+    }
+
     // A dry run prints the rows and datagrams a send would store and send, and does neither; a long
     // subject from standard input is kept whole in the rows, the datagram carries what a receiver reads.
     void dryRunAndLongSubject()
