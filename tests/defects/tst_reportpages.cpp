@@ -69,7 +69,7 @@ std::unique_ptr<Page> open(TDataModule1& dm)
 // A box of the page, by its object name.
 QLineEdit* box(const QWidget& page, const char* name)
 {
-    return childNamed<QLineEdit>(page, name);
+    return childOf<QLineEdit>(page, name);
 }
 
 void fill(TBQ_base& page, const QString& staff, const QString& tel, const QString& address, const QString& text)
@@ -79,7 +79,7 @@ void fill(TBQ_base& page, const QString& staff, const QString& tel, const QStrin
     QTest::keyClick(box(page, "edt_gh"), Qt::Key_Return);
     box(page, "edt_dh")->setText(tel);
     box(page, "edt_dz")->setText(address);
-    childNamed<QPlainTextEdit>(page, "mm_ms")->setPlainText(text);
+    childOf<QPlainTextEdit>(page, "mm_ms")->setPlainText(text);
 }
 
 // The boxes the Tab key visits from `first`, by object name.
@@ -127,10 +127,10 @@ private Q_SLOTS:
         typeText(QApplication::focusWidget(), QStringLiteral("6120\n集控楼\n"));
         if (mis)
             typeText(QApplication::focusWidget(), QStringLiteral("\n"));
-        QCOMPARE(QApplication::focusWidget(), childNamed<QPlainTextEdit>(*page, "mm_ms"));
+        QCOMPARE(QApplication::focusWidget(), childOf<QPlainTextEdit>(*page, "mm_ms"));
         typeText(QApplication::focusWidget(), QStringLiteral("打印机\n不出纸"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), childNamed<QPushButton>(*page, "btn_save"));
+        QCOMPARE(QApplication::focusWidget(), childOf<QPushButton>(*page, "btn_save"));
         QVERIFY(p.boxes.boxes.isEmpty());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QCOMPARE(p.boxes.texts(), QStringList{QStringLiteral("报缺成功！")});
@@ -166,7 +166,7 @@ private Q_SLOTS:
         auto page = open<TBQ_WY>(*p.dm);
         fill(*page, QStringLiteral("0202"), QStringLiteral("6120"), QStringLiteral("集控楼"), typed);
         box(*page, "edt_xm")->setText(QStringLiteral("王五"));
-        childNamed<QPushButton>(*page, "btn_save")->click();
+        childOf<QPushButton>(*page, "btn_save")->click();
         QCOMPARE(p.boxes.texts(), QStringList{QStringLiteral("报缺成功！")});
         const QString got = p.w.value(QStringLiteral("ServiceCenter"), QStringLiteral("select faultdescription from reportbugs"));
         QCOMPARE(got, stored);
@@ -234,7 +234,7 @@ private Q_SLOTS:
         fill(*page, staff, tel, address, text);
         const QString name = box(*page, "edt_xm")->text();
         StatementTrace trace;
-        childNamed<QPushButton>(*page, "btn_save")->click();
+        childOf<QPushButton>(*page, "btn_save")->click();
         QCOMPARE(p.boxes.texts(), QStringList{QStringLiteral("不能有空记录！")});
         QCOMPARE(p.boxes.boxes[0].caption, QStringLiteral("提示"));
         QCOMPARE(p.boxes.boxes[0].flags, 48);
@@ -243,7 +243,7 @@ private Q_SLOTS:
         QCOMPARE(box(*page, "edt_xm")->text(), name);
         QCOMPARE(box(*page, "edt_dh")->text(), tel);
         QCOMPARE(box(*page, "edt_dz")->text(), address);
-        QCOMPARE(childNamed<QPlainTextEdit>(*page, "mm_ms")->toPlainText(), text);
+        QCOMPARE(childOf<QPlainTextEdit>(*page, "mm_ms")->toPlainText(), text);
     }
 
     void misReport_data()
@@ -273,13 +273,13 @@ private Q_SLOTS:
         const QString text = QStringLiteral("屏幕不亮\n开机'无反应' 100%\n第三行");
         fill(*page, QStringLiteral("07'1"), QStringLiteral("0551-1234'5"), QStringLiteral("2号楼'301 \"东\""), text);
         if (model >= 0)
-            childNamed<QComboBox>(*page, "cbb_ppxh")->setCurrentIndex(model);
+            childOf<QComboBox>(*page, "cbb_ppxh")->setCurrentIndex(model);
         else
-            childNamed<QComboBox>(*page, "cbb_ppxh")->setEditText(typed);
+            childOf<QComboBox>(*page, "cbb_ppxh")->setEditText(typed);
         if (os >= 0)
-            childNamed<QButtonGroup>(*page, "grp_xt")->button(os)->click();
+            childOf<QButtonGroup>(*page, "grp_xt")->button(os)->click();
         StatementTrace trace;
-        childNamed<QPushButton>(*page, "btn_save")->click();
+        childOf<QPushButton>(*page, "btn_save")->click();
         platform::setGuidSource({});
 
         QCOMPARE(p.boxes.texts(), QStringList{QStringLiteral("报缺成功！")});
@@ -314,7 +314,7 @@ private Q_SLOTS:
         QCOMPARE(box(*page, "edt_xm")->text(), QString());
         QCOMPARE(box(*page, "edt_dh")->text(), QString());
         QCOMPARE(box(*page, "edt_dz")->text(), QString());
-        QCOMPARE(childNamed<QPlainTextEdit>(*page, "mm_ms")->toPlainText(), QString());
+        QCOMPARE(childOf<QPlainTextEdit>(*page, "mm_ms")->toPlainText(), QString());
         QCOMPARE(box(*page, "edt_gh")->text(), QStringLiteral("07'1"));
         QCOMPARE(box(*page, "edt_bm")->text(), QStringLiteral("设备部"));
         QCOMPARE(page->computerType(), computertype);
@@ -323,8 +323,8 @@ private Q_SLOTS:
         // A second report needs the look-up again.
         box(*page, "edt_dh")->setText(QStringLiteral("1"));
         box(*page, "edt_dz")->setText(QStringLiteral("2"));
-        childNamed<QPlainTextEdit>(*page, "mm_ms")->setPlainText(QStringLiteral("3"));
-        childNamed<QPushButton>(*page, "btn_save")->click();
+        childOf<QPlainTextEdit>(*page, "mm_ms")->setPlainText(QStringLiteral("3"));
+        childOf<QPushButton>(*page, "btn_save")->click();
         QCOMPARE(p.boxes.texts().last(), QStringLiteral("不能有空记录！"));
         QCOMPARE(p.reports().size(), 1);
     }
@@ -338,7 +338,7 @@ private Q_SLOTS:
         for (TBQ_base* page : {static_cast<TBQ_base*>(wy.get()), static_cast<TBQ_base*>(tx.get())}) {
             fill(*page, QStringLiteral("0202"), QStringLiteral("8801"), QStringLiteral("食堂'二楼"),
                  QStringLiteral("水管漏水\n地面积水"));
-            childNamed<QPushButton>(*page, "btn_save")->click();
+            childOf<QPushButton>(*page, "btn_save")->click();
         }
         QCOMPARE(p.boxes.texts(), (QStringList{QStringLiteral("报缺成功！"), QStringLiteral("报缺成功！")}));
         const QStringList rest{QStringLiteral("8801"), QStringLiteral("食堂'二楼"), QStringLiteral("<null>"),
@@ -355,7 +355,7 @@ private Q_SLOTS:
         auto page = open<TBQ_WY>(*p.dm);
         fill(*page, QStringLiteral("0202"), QStringLiteral("8801"), QStringLiteral("食堂"), QStringLiteral("漏水"));
         platform::setGuidSource([] { return QString(); });
-        childNamed<QPushButton>(*page, "btn_save")->click();
+        childOf<QPushButton>(*page, "btn_save")->click();
         platform::setGuidSource({});
         QCOMPARE(p.boxes.texts(), QStringList{QStringLiteral("创建GUID失败，请重试！")});
         QCOMPARE(p.reports().size(), 0);
@@ -368,12 +368,12 @@ private Q_SLOTS:
         Pages p(QStringLiteral("sqlite:/nonexistent-folder/none/ServiceCenter.sqlite"));
         auto page = open<TBQ_MIS>(*p.dm);
         fill(*page, QStringLiteral("07'1"), QStringLiteral("8801"), QStringLiteral("2号楼"), QStringLiteral("黑屏"));
-        childNamed<QPushButton>(*page, "btn_save")->click();
+        childOf<QPushButton>(*page, "btn_save")->click();
         QCOMPARE(p.boxes.texts(), QStringList{QStringLiteral("报缺失败！")});
         QCOMPARE(box(*page, "edt_xm")->text(), QStringLiteral("李'四"));
         QCOMPARE(box(*page, "edt_dh")->text(), QStringLiteral("8801"));
         QCOMPARE(box(*page, "edt_dz")->text(), QStringLiteral("2号楼"));
-        QCOMPARE(childNamed<QPlainTextEdit>(*page, "mm_ms")->toPlainText(), QStringLiteral("黑屏"));
+        QCOMPARE(childOf<QPlainTextEdit>(*page, "mm_ms")->toPlainText(), QStringLiteral("黑屏"));
         QVERIFY(p.dm->ADOConnection1.isOpen());
         QVERIFY(!p.dm->ADOConnectionJXB.isOpen());
         QVERIFY(!p.dm->ADOConnectionORA.isOpen());
@@ -418,32 +418,32 @@ private Q_SLOTS:
         QTest::keyClick(box(*page, "edt_dz"), Qt::Key_Return);
         auto* misPage = qobject_cast<TBQ_MIS*>(page.get());
         if (misPage) {
-            QVERIFY(childNamed<QComboBox>(*misPage, "cbb_ppxh")->hasFocus());
+            QVERIFY(childOf<QComboBox>(*misPage, "cbb_ppxh")->hasFocus());
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-            QCOMPARE(childNamed<QComboBox>(*misPage, "cbb_ppxh")->count(), 9);
+            QCOMPARE(childOf<QComboBox>(*misPage, "cbb_ppxh")->count(), 9);
         }
-        QCOMPARE(QApplication::focusWidget(), childNamed<QPlainTextEdit>(*page, "mm_ms"));
-        QTest::keyClick(childNamed<QPlainTextEdit>(*page, "mm_ms"), Qt::Key_Return);
-        QCOMPARE(childNamed<QPlainTextEdit>(*page, "mm_ms")->toPlainText(), QStringLiteral("\n"));
+        QCOMPARE(QApplication::focusWidget(), childOf<QPlainTextEdit>(*page, "mm_ms"));
+        QTest::keyClick(childOf<QPlainTextEdit>(*page, "mm_ms"), Qt::Key_Return);
+        QCOMPARE(childOf<QPlainTextEdit>(*page, "mm_ms")->toPlainText(), QStringLiteral("\n"));
 
         const QList<QPair<QWidget*, QString>> names{{box(*page, "edt_gh"), QStringLiteral("报缺人工号：")},
                                                    {box(*page, "edt_xm"), QStringLiteral("报缺人姓名：")},
                                                    {box(*page, "edt_bm"), QStringLiteral("报缺人部门：")},
                                                    {box(*page, "edt_dh"), QStringLiteral("报缺人电话：")},
                                                    {box(*page, "edt_dz"), QStringLiteral("报缺人地址：")},
-                                                   {childNamed<QPlainTextEdit>(*page, "mm_ms"), QStringLiteral("故障描述：")}};
+                                                   {childOf<QPlainTextEdit>(*page, "mm_ms"), QStringLiteral("故障描述：")}};
         for (const auto& [box, label] : names)
             QCOMPARE(QAccessible::queryAccessibleInterface(box)->text(QAccessible::Name), label);
         QVERIFY(box(*page, "edt_xm")->isReadOnly() && box(*page, "edt_bm")->isReadOnly());
         QVERIFY(!box(*page, "edt_dh")->isReadOnly());
         if (misPage) {
-            QCOMPARE(childNamed<QGroupBox>(*misPage, "rdg_xt")->title(), QStringLiteral("操作系统"));
+            QCOMPARE(childOf<QGroupBox>(*misPage, "rdg_xt")->title(), QStringLiteral("操作系统"));
             QStringList systems;
             for (int i = 0; i < 6; ++i)
-                systems << childNamed<QButtonGroup>(*misPage, "grp_xt")->button(i)->text();
+                systems << childOf<QButtonGroup>(*misPage, "grp_xt")->button(i)->text();
             QCOMPARE(systems, (QStringList{"Windows9x", "Windows2000", "WindowsXP", "Windows2003", "WindowsME",
                                            "Windows7"}));
-            QCOMPARE(childNamed<QComboBox>(*misPage, "cbb_ppxh")->currentText(), QStringLiteral("--请选择机器型号--"));
+            QCOMPARE(childOf<QComboBox>(*misPage, "cbb_ppxh")->currentText(), QStringLiteral("--请选择机器型号--"));
         }
     }
 };

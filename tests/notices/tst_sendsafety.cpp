@@ -110,7 +110,7 @@ struct Client {
     }
 
     void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
-    void navigate(const QString& caption) { click(childNamed<NavBar>(*m, "RzGroupBar1")->findItem(caption)); }
+    void navigate(const QString& caption) { click(childOf<NavBar>(*m, "RzGroupBar1")->findItem(caption)); }
     Tfstz* page() const { return qobject_cast<Tfstz*>(m->page(Tmain::Page::Send)); }
     bool received(int n)
     {
@@ -316,7 +316,7 @@ private Q_SLOTS:
         } else {
             c.boxes.answers = {platform::IdYes};
             if (how == QLatin1String("tray"))
-                childNamed<QAction>(*c.m, "miclose")->trigger();
+                childOf<QAction>(*c.m, "miclose")->trigger();
             else
                 c.navigate(QStringLiteral("退出"));
             // The question, then the send's result, then the end.

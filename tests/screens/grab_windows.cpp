@@ -72,7 +72,7 @@ int main(int argc, char** argv)
 
         mainWindow.show();
         save(&mainWindow, out, QStringLiteral("main"));
-        const NavBar* nav = childNamed<NavBar>(mainWindow, "RzGroupBar1");
+        const NavBar* nav = childOf<NavBar>(mainWindow, "RzGroupBar1");
         mainWindow.RzGroup2Items1Click(nav->findItem(QStringLiteral("发送通知")));
         save(&mainWindow, out, QStringLiteral("main-send"));
         mainWindow.RzGroup2Items0Click(nav->findItem(QStringLiteral("通知浏览")));

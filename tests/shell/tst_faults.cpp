@@ -75,7 +75,7 @@ struct Client {
     }
 
     void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
-    void navigate(const QString& caption) { click(childNamed<NavBar>(*m, "RzGroupBar1")->findItem(caption)); }
+    void navigate(const QString& caption) { click(childOf<NavBar>(*m, "RzGroupBar1")->findItem(caption)); }
 
     // Everything in the four databases, table by table.
     QStringList contents() const
@@ -212,14 +212,14 @@ void act(Client& c, const QString& action)
         c.click(c.staff->findChild<QPushButton*>(QStringLiteral("btn_bc")));
     } else if (action == QLatin1String("attendance")) {
         ServerClock clock(QDateTime(QDate(2029, 2, 28), QTime(9, 0)));
-        c.click(childNamed<NavGroup>(*c.m, "RzGroup3")->item(0));
+        c.click(childOf<NavGroup>(*c.m, "RzGroup3")->item(0));
     } else if (action == QLatin1String("defect")) {
         auto* page = qobject_cast<TBQ_MIS*>(c.m->page(Tmain::Page::MisDefects));
-        childNamed<QLineEdit>(*page, "edt_xm")->setText(QStringLiteral("张三"));
-        childNamed<QLineEdit>(*page, "edt_dh")->setText(QStringLiteral("6120"));
-        childNamed<QLineEdit>(*page, "edt_dz")->setText(QStringLiteral("集控楼"));
-        childNamed<QPlainTextEdit>(*page, "mm_ms")->setPlainText(QStringLiteral("打印机不出纸"));
-        c.click(childNamed<QPushButton>(*page, "btn_save"));
+        childOf<QLineEdit>(*page, "edt_xm")->setText(QStringLiteral("张三"));
+        childOf<QLineEdit>(*page, "edt_dh")->setText(QStringLiteral("6120"));
+        childOf<QLineEdit>(*page, "edt_dz")->setText(QStringLiteral("集控楼"));
+        childOf<QPlainTextEdit>(*page, "mm_ms")->setPlainText(QStringLiteral("打印机不出纸"));
+        c.click(childOf<QPushButton>(*page, "btn_save"));
     }
 }
 

@@ -56,7 +56,7 @@ struct World {
     template <class T>
     T* child(const char* name) const
     {
-        return childNamed<T>(*m, name);
+        return childOf<T>(*m, name);
     }
     void click(const QString& caption) { child<NavBar>("RzGroupBar1")->findItem(caption)->click(); }
     QStringList gridColumn(int column) const

@@ -78,10 +78,10 @@ int promptProbe(int argc, char** argv)
     QTimer press;
     QObject::connect(&press, &QTimer::timeout, [&] {
         if (auto* p = qobject_cast<Tsjts*>(QApplication::activeModalWidget()))
-            QTest::mouseClick(childNamed<QPushButton>(*p, "button1"), Qt::LeftButton);
+            QTest::mouseClick(childOf<QPushButton>(*p, "button1"), Qt::LeftButton);
     });
     press.start(50);
-    childNamed<QTimer>(*mainWindow, "Timer_vercheck")->setInterval(10);
+    childOf<QTimer>(*mainWindow, "Timer_vercheck")->setInterval(10);
     QTimer::singleShot(20000, &app, [&] { app.requestEnd(9); });
     app.exec();
     app.destroyOwned();
@@ -109,9 +109,9 @@ private Q_SLOTS:
             QVERIFY(p->isModal());
             const QRect screen = QGuiApplication::primaryScreen()->geometry();
             QVERIFY((p->frameGeometry().center() - screen.center()).manhattanLength() <= 2);
-            const QLabel* heading = childNamed<QLabel>(*p, "Label2");
-            const QLabel* message = childNamed<QLabel>(*p, "Label1");
-            QCOMPARE(childNamed<QFrame>(*p, "Panel1")->height(), 25);
+            const QLabel* heading = childOf<QLabel>(*p, "Label2");
+            const QLabel* message = childOf<QLabel>(*p, "Label1");
+            QCOMPARE(childOf<QFrame>(*p, "Panel1")->height(), 25);
             QCOMPARE(heading->text(), QStringLiteral("升级提示"));
             QVERIFY(heading->font().bold());
             QCOMPARE(message->text(), QStringLiteral("该程序有新版本，请升级！"));
@@ -119,7 +119,7 @@ private Q_SLOTS:
             QCOMPARE(message->font().pixelSize(), 16);
             QCOMPARE(message->palette().color(QPalette::WindowText), QColor(255, 0, 128));
             QCOMPARE(p->findChildren<QPushButton*>().size(), 1);
-            QCOMPARE(childNamed<QPushButton>(*p, "button1")->text(), QStringLiteral("升 级"));
+            QCOMPARE(childOf<QPushButton>(*p, "button1")->text(), QStringLiteral("升 级"));
             // Neither Esc nor a close request ends it.
             QTest::keyClick(p, Qt::Key_Escape);
             p->close();
@@ -136,7 +136,7 @@ private Q_SLOTS:
         MessageRecorder boxes;
         bool closedByButton = false;
         QVERIFY(whilePromptOpen(*c.dm, [&](Tsjts* p) {
-            childNamed<QPushButton>(*p, "button1")->click();
+            childOf<QPushButton>(*p, "button1")->click();
             closedByButton = !p->isVisible();
         }));
         QVERIFY(closedByButton);
@@ -197,7 +197,7 @@ private Q_SLOTS:
             if (Tsjts::current())
                 Tsjts::current()->done(0);
         });
-        childNamed<QTimer>(*mainWindow, "Timer_vercheck")->setInterval(50);
+        childOf<QTimer>(*mainWindow, "Timer_vercheck")->setInterval(50);
         QVERIFY(QTest::qWaitFor([] { return Tsjts::current() && Tsjts::current()->isVisible(); }, 2000));
         const int whenOpened = checks();
         QTest::qWait(500);

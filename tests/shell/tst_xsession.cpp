@@ -141,7 +141,7 @@ private Q_SLOTS:
             QTest::qWait(200);
             QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+b")}));
             QVERIFY2(QTest::qWaitFor([&] { return m.isVisible(); }, 10000), "Ctrl+Alt+B did not show the window");
-            QCOMPARE(childNamed<QLabel>(m, "pt_title")->text(), QStringLiteral("通知浏览"));
+            QCOMPARE(childOf<QLabel>(m, "pt_title")->text(), QStringLiteral("通知浏览"));
             // On a visible window it changes nothing.
             QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+b")}));
             QTest::qWait(300);

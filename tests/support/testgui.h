@@ -1,6 +1,7 @@
 #pragma once
 
-// What suites of the windows need beside the world: message boxes recorded, text typed as a user does.
+// What suites of the windows need beside the world: message boxes recorded, text typed as a user does,
+// widgets found by object name.
 #include "childof.h"
 #include "testworld.h"
 
@@ -24,16 +25,3 @@ class QWidget;
 // Types text key by key, as a user does (QTest::keyClicks cannot type Han characters), starting in
 // `widget`. "\n" is the Enter key; after it the typing goes on in the widget that has the focus.
 void typeText(QWidget* widget, const QString& text);
-
-#include <QObject>
-
-// The child of `parent` with this object name; a missing one ends the suite with the name, so that a
-// renamed widget is found at once rather than as a crash.
-template <class T>
-T* childNamed(const QObject& parent, const char* name)
-{
-    T* found = parent.findChild<T*>(QLatin1String(name));
-    if (!found)
-        qFatal("%s has no child named %s", qPrintable(parent.objectName()), name);
-    return found;
-}

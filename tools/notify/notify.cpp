@@ -23,6 +23,7 @@
 #include <QSet>
 
 #include <cstdio>
+#include <optional>
 
 namespace vek::notify {
 
@@ -194,9 +195,16 @@ bool readSubject(const QCommandLineParser& p, QString* subject, QString* why)
     return true;
 }
 
-Settings settingsOf(const QCommandLineParser& p)
+// The settings the client would read, or the one named by --config; nothing, the error said, when the
+// file cannot be read.
+std::optional<Settings> readSettings(const QCommandLineParser& p)
 {
-    return p.isSet(QStringLiteral("config")) ? Settings::fromFile(p.value(QStringLiteral("config"))) : Settings::load();
+    try {
+        return p.isSet(QStringLiteral("config")) ? Settings::fromFile(p.value(QStringLiteral("config"))) : Settings::load();
+    } catch (const VekError& e) {
+        fail(SettingsFailure, oneLine(e.message()));
+        return std::nullopt;
+    }
 }
 
 int send(const QStringList& arguments)
@@ -242,12 +250,10 @@ int send(const QStringList& arguments)
         due = d.toString(QStringLiteral("yyyy-MM-dd"));
     }
 
-    Settings settings;
-    try {
-        settings = settingsOf(p);
-    } catch (const VekError& e) {
-        return fail(SettingsFailure, oneLine(e.message()));
-    }
+    const std::optional<Settings> found = readSettings(p);
+    if (!found)
+        return SettingsFailure;
+    const Settings& settings = *found;
 
     db::Connection catalog(QStringLiteral("vek_notify"), db::Dialect::SqlServer, settings.database(QStringLiteral("vek")));
     db::Query q(&catalog);
@@ -388,12 +394,10 @@ int status(const QStringList& arguments)
         if (!since.isValid())
             return fail(Usage, QStringLiteral("--since must be written yyyy-mm-dd or \"yyyy-mm-dd hh:mm:ss\""));
     }
-    Settings settings;
-    try {
-        settings = settingsOf(p);
-    } catch (const VekError& e) {
-        return fail(SettingsFailure, oneLine(e.message()));
-    }
+    const std::optional<Settings> found = readSettings(p);
+    if (!found)
+        return SettingsFailure;
+    const Settings& settings = *found;
     db::Connection catalog(QStringLiteral("vek_notify"), db::Dialect::SqlServer, settings.database(QStringLiteral("vek")));
     db::Query q(&catalog);
     const QString who = p.isSet(QStringLiteral("from")) ? QStringLiteral(" where fsrgh=") + db::sqlLiteral(p.value(QStringLiteral("from")))
