@@ -2,6 +2,7 @@
 
 #include "core/db/query.h"
 #include "core/db/sqltext.h"
+#include "core/noticewriter.h"
 
 namespace vek::notices {
 
@@ -12,26 +13,50 @@ const QString kFourBlanks = QStringLiteral("    ");
 void CatchUp::start(const QList<Row>& unread)
 {
     m_started = true;
+    m_age.start();
+    m_caught.clear();
     m_known.clear();
     for (const Row& r : unread)
         m_known.insert(r.bh);
 }
 
-void CatchUp::shown(const QByteArray& datagram)
+std::optional<CatchUp::Shown> CatchUp::asShown(const QByteArray& datagram)
 {
     const auto notice = parseShow(fromGbk(datagram, kTextLimit));
     if (!notice)
-        return;
+        return std::nullopt;
     Shown s;
     s.body = notice->body.startsWith(kFourBlanks) ? notice->body.mid(kFourBlanks.size()) : notice->body;
     // A datagram that reached the limit was cut; at most one double-byte character short of it.
     s.cut = datagram.size() >= kTextLimit - 1;
-    m_shown.append(s);
+    return s;
+}
+
+void CatchUp::shown(const QByteArray& datagram)
+{
+    const auto s = asShown(datagram);
+    if (!s)
+        return;
+    m_shown.append(*s);
     while (m_shown.size() > kShownBound)
         m_shown.removeFirst();
 }
 
-bool CatchUp::matches(const Shown& shown, const Row& row) const
+bool CatchUp::arrivedLate(const QByteArray& datagram)
+{
+    if (m_caught.isEmpty())
+        return false;
+    const auto s = asShown(datagram);
+    if (!s)
+        return false;
+    const auto hit = std::find_if(m_caught.begin(), m_caught.end(), [&](const Caught& c) { return matches(*s, c.row); });
+    if (hit == m_caught.end())
+        return false;
+    m_caught.erase(hit);
+    return true;
+}
+
+bool CatchUp::matches(const Shown& shown, const Row& row)
 {
     const QString& text = row.lx == QStringLiteral("请验收") ? row.nr : row.zt;
     if (shown.body == text)
@@ -52,16 +77,24 @@ QList<QByteArray> CatchUp::check(const QList<Row>& unread)
         if (m_known.contains(r.bh))
             continue;
         const auto hit = std::find_if(m_shown.begin(), m_shown.end(), [&](const Shown& s) { return matches(s, r); });
-        if (hit != m_shown.end())
+        if (hit != m_shown.end()) {
             m_shown.erase(hit);
-        else
+        } else {
             popups << datagramFor(r);
+            m_caught.append({r, 0, m_age.elapsed()});
+        }
     }
     // Rows read in the meantime leave the listing and the memory; a row never comes back unread.
     m_known = std::move(now);
     for (Shown& s : m_shown)
         ++s.rounds;
     m_shown.removeIf([](const Shown& s) { return s.rounds > kRoundsToWait; });
+    const qint64 age = m_age.elapsed();
+    for (Caught& c : m_caught)
+        ++c.rounds;
+    m_caught.removeIf([age](const Caught& c) { return c.rounds > kRoundsToWait && age - c.at > kLateDatagramMs; });
+    while (m_caught.size() > kShownBound)
+        m_caught.removeFirst();
     return popups;
 }
 
@@ -85,11 +118,8 @@ QList<CatchUp::Row> CatchUp::readUnread(db::Query& q, const QString& login)
 QByteArray CatchUp::datagramFor(const Row& row)
 {
     if (row.lx == QStringLiteral("请验收"))
-        return showDatagram(QStringLiteral("消息"), QStringLiteral("缺陷验收"), row.nr);
-    // A system's name is a stored value: a "|" in it would move the fields of the datagram.
-    QString heading = row.xt;
-    heading.replace(QLatin1Char('|'), QChar(0xFF5C));
-    return showDatagram(QStringLiteral("通知"), heading, row.zt);
+        return NoticeWriter::acceptanceDatagram(row.nr);
+    return NoticeWriter::noticeDatagram(row.zt, row.xt);
 }
 
 } // namespace vek::notices

@@ -7,9 +7,12 @@ class Query;
 }
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QSet>
 #include <QString>
+
+#include <optional>
 
 namespace vek::notices {
 
@@ -36,6 +39,11 @@ public:
     // A show datagram was popped up (its bytes as received).
     void shown(const QByteArray& datagram);
 
+    // A show datagram arrived (its bytes as received): true when it announces a row that a reading
+    // already popped up because its datagram was late (a large send's last datagrams trail its rows
+    // by seconds). The caller pops it up no more; each popped-up row absorbs one such datagram.
+    bool arrivedLate(const QByteArray& datagram);
+
     // A later reading: the datagrams to pop up, one per row that appeared since the last reading and
     // got no pop-up. Rows that were read in the meantime are forgotten.
     QList<QByteArray> check(const QList<Row>& unread);
@@ -52,6 +60,9 @@ public:
     static constexpr int kRoundsToWait = 2;
     // Bounds what a flood of datagrams can make the catch-up remember.
     static constexpr int kShownBound = 2000;
+    // How long a row popped up by a reading waits for its late datagram: at least this long and
+    // kRoundsToWait readings, whichever is later.
+    static constexpr qint64 kLateDatagramMs = 120'000;
 
 private:
     struct Shown {
@@ -59,11 +70,19 @@ private:
         bool cut = false; // the datagram filled what a receiver reads: its body may be the text's start
         int rounds = 0;
     };
-    bool matches(const Shown& shown, const Row& row) const;
+    struct Caught {
+        Row row;
+        int rounds = 0;
+        qint64 at = 0; // m_age when it was popped up
+    };
+    static std::optional<Shown> asShown(const QByteArray& datagram);
+    static bool matches(const Shown& shown, const Row& row);
 
     bool m_started = false;
     QSet<QString> m_known; // ids of rows seen in a reading, popped up or not
     QList<Shown> m_shown;  // datagrams popped up and not yet matched to a row
+    QList<Caught> m_caught; // rows a reading popped up whose datagram has not come (yet)
+    QElapsedTimer m_age;
 };
 
 } // namespace vek::notices

@@ -33,6 +33,9 @@ constexpr qint64 kMaxSoundBytes = 16 * 1024 * 1024;
 
 void Tmain::IdUDPServerUDPRead(const QByteArray& datagram)
 {
+    // A notice that a reading of the rows already popped up, whose datagram came after all.
+    if (m_catchUpTimer && m_catchUp.arrivedLate(datagram.left(notices::kTextLimit)))
+        return;
     if (popUp(datagram) && m_catchUpTimer)
         m_catchUp.shown(datagram.left(notices::kTextLimit));
 }

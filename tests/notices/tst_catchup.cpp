@@ -104,6 +104,27 @@ private Q_SLOTS:
         QCOMPARE(c.check({notice(QStringLiteral("{C}"), QStringLiteral("交接班"))}).size(), 1);
     }
 
+    // The rows of a large send are stored before its last datagrams go out: a reading in between pops
+    // a row up, and its datagram, when it comes, pops up nothing more. Each popped-up row absorbs one
+    // datagram, so a later notice of the same text still pops up when its own datagram comes.
+    void lateDatagramOfARowPoppedUp()
+    {
+        CatchUp c;
+        c.start({});
+        const QByteArray datagram = vek::notices::showDatagram(QStringLiteral("通知"), QStringLiteral("消息"), QStringLiteral("全厂停电演练"));
+        QCOMPARE(c.check({notice(QStringLiteral("{B}"), QStringLiteral("全厂停电演练"))}).size(), 1);
+        QVERIFY(!c.arrivedLate(vek::notices::showDatagram(QStringLiteral("通知"), QStringLiteral("消息"), QStringLiteral("别的事"))));
+        QVERIFY(c.arrivedLate(datagram));
+        QVERIFY(!c.arrivedLate(datagram));
+        QVERIFY(!c.arrivedLate(QByteArray("update|sbgl|10231")));
+
+        // A popped-up row waits for its datagram through the readings that come meanwhile.
+        QCOMPARE(c.check({notice(QStringLiteral("{C}"), QStringLiteral("交接班"))}).size(), 1);
+        for (int i = 0; i <= CatchUp::kRoundsToWait + 3; ++i)
+            QVERIFY(c.check({}).isEmpty());
+        QVERIFY(c.arrivedLate(vek::notices::showDatagram(QStringLiteral("通知"), QStringLiteral("消息"), QStringLiteral("交接班"))));
+    }
+
     // Rows of other systems: their name is the heading, a "|" in it cannot move the fields, and the
     // body is bounded as a received datagram is.
     void rowsOfOtherSystems()

@@ -113,6 +113,10 @@ private Q_SLOTS:
         for (const QLabel* l : caught->findChildren<QLabel*>())
             labels << l->text();
         QVERIFY2(labels.contains(QStringLiteral("报警网关")), qPrintable(labels.join(QLatin1Char('|'))));
+        // Its datagram comes after all, late: the notice is not popped up a second time.
+        c.send(notices::showDatagram(QStringLiteral("通知"), QStringLiteral("报警网关"), QStringLiteral("6kV母线电压低")));
+        QTest::qWait(1500);
+        QCOMPARE(Client::popups().size(), 2);
 
         c.m.reset(); // its readings end with it
         Client off;
