@@ -26,19 +26,21 @@ QString NoticeWriter::refusal(const QString& text, const QString& what)
 
 NoticeRow NoticeWriter::noticeRow(const Notice& n, const Recipient& to)
 {
-    return {to.guid,       QStringLiteral("消息"), QStringLiteral("通知"), n.subject, n.sent,
+    return {to.guid,       n.system,              QStringLiteral("通知"), n.subject, n.sent,
             n.subject,     n.senderName,          n.senderLogin,          to.name,   to.login,
             n.today,       n.due,                 to.zxip.isEmpty() ? QStringLiteral("是") : QStringLiteral("否")};
 }
 
-QByteArray NoticeWriter::noticeDatagram(const QString& subject)
+QByteArray NoticeWriter::noticeDatagram(const QString& subject, const QString& system)
 {
-    return showDatagram(QStringLiteral("通知"), QStringLiteral("消息"), subject);
+    QString heading = system;
+    heading.replace(QLatin1Char('|'), QChar(0xFF5C));
+    return showDatagram(QStringLiteral("通知"), heading, subject);
 }
 
 QList<Delivery> NoticeWriter::deliveries(const Notice& notice, const QList<Recipient>& recipients)
 {
-    const QByteArray datagram = noticeDatagram(notice.subject);
+    const QByteArray datagram = noticeDatagram(notice.subject, notice.system);
     QList<Delivery> out;
     out.reserve(recipients.size());
     for (const Recipient& r : recipients)

@@ -42,6 +42,7 @@ struct Notice {
     QString due;   // yyyy-MM-dd, the completion date
     QString senderName;
     QString senderLogin;
+    QString system = QStringLiteral("消息"); // xt, and the pop-up's heading: another plant system's name
 };
 struct Recipient {
     QString guid; // the row's bh
@@ -84,10 +85,11 @@ public:
     // cannot carry; "" when it can.
     static QString refusal(const QString& text, const QString& what);
 
-    // A send: 消息/通知, the subject as subject and content, sftx "是" when the recipient is offline.
+    // A send: <system>/通知, the subject as subject and content, sftx "是" when the recipient is offline.
     static NoticeRow noticeRow(const Notice& notice, const Recipient& to);
-    // show|通知|消息|<subject>
-    static QByteArray noticeDatagram(const QString& subject);
+    // show|通知|<system>|<subject>; a "|" in the system's name (a stored value) is written as "｜", so
+    // that it cannot move the datagram's fields.
+    static QByteArray noticeDatagram(const QString& subject, const QString& system = QStringLiteral("消息"));
     // The rows of a send, one per recipient in order, each with the send's one datagram.
     static QList<Delivery> deliveries(const Notice& notice, const QList<Recipient>& recipients);
 

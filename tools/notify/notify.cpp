@@ -280,27 +280,27 @@ int send(const QStringList& arguments)
         return fail(Unknown, QStringLiteral("nobody to send to: the department has no person with a login name"));
 
     // The send page's rows and datagram, with the system's name where the page writes "消息".
-    const notices::Notice notice{subject, now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), now.toString(QStringLiteral("yyyy-MM-dd")),
-                                 due, senderName, senderLogin};
-    const QByteArray datagram = notices::showDatagram(QStringLiteral("通知"), system, subject);
-    QList<notices::Delivery> rows;
+    notices::Notice notice{subject, now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), now.toString(QStringLiteral("yyyy-MM-dd")),
+                           due, senderName, senderLogin};
+    notice.system = system;
+    QList<notices::Recipient> recipients;
     QStringList online;
     for (const Person& person : std::as_const(to)) {
         const QString guid = platform::newGuid();
         if (guid.isEmpty())
             return fail(DatabaseFailure, QStringLiteral("no notice id could be made; nothing stored"));
-        notices::NoticeRow row = notices::NoticeWriter::noticeRow(notice, {guid, person.name, person.login, person.zxip});
-        row.xt = system;
-        rows.push_back({row, person.zxip, datagram});
+        recipients.push_back({guid, person.name, person.login, person.zxip});
         if (!person.zxip.trimmed().isEmpty())
             online << person.zxip.trimmed();
     }
+    QList<notices::Delivery> rows = notices::NoticeWriter::deliveries(notice, recipients);
 
     if (p.isSet(QStringLiteral("dry-run"))) {
         for (const notices::Delivery& d : std::as_const(rows))
             out(QStringLiteral("store\t%1\n").arg(notices::NoticeWriter::insertLines(d.row).join(QLatin1Char(' '))));
+        const QString datagram = rows.isEmpty() ? QString() : notices::fromGbk(rows.first().datagram);
         for (const QString& address : std::as_const(online))
-            out(QStringLiteral("datagram\t%1:%2\t%3\n").arg(address).arg(settings.port).arg(notices::fromGbk(datagram)));
+            out(QStringLiteral("datagram\t%1:%2\t%3\n").arg(address).arg(settings.port).arg(datagram));
         out(QStringLiteral("dry run: %1 rows, %2 datagrams; nothing stored or sent\n").arg(rows.size()).arg(online.size()));
         return Sent;
     }
