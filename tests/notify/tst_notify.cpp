@@ -117,25 +117,28 @@ private Q_SLOTS:
         QVERIFY2(c.command(QStringLiteral("login\t10301\t1234"), QStringLiteral("main\tshown")), qPrintable(c.output()));
         QVERIFY2(c.command(QStringLiteral("nav\t通知浏览"), QStringLiteral("ok")), qPrintable(c.output()));
 
-        // The status asks from a minute before the send: the demo plant's older notices stay out.
-        const QString since = QDateTime::currentDateTime().addSecs(-60).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        const QDate before = QDate::currentDate();
+        // The clock that vek_notify reads, taken once. The status asks from a minute before the send:
+        // the demo plant's older notices stay out.
+        const QDateTime start = QDateTime::currentDateTime();
+        const QString since = start.addSecs(-60).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         const Result r = notify({QStringLiteral("send"), QStringLiteral("--to"), QStringLiteral("10301"), QStringLiteral("--subject"),
                                  QStringLiteral("#2炉 'B' 磨煤机停运|检修"), QStringLiteral("--from"), QStringLiteral("10001"),
                                  QStringLiteral("--due"), QStringLiteral("2031-06-30"), QStringLiteral("--config"), ini});
-        const QDate after = QDate::currentDate();
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QCOMPARE(r.err, QString());
         QCOMPARE(r.out, QStringLiteral("1 notices stored, 1 datagrams sent (0 recipients not online)\n"));
         QVERIFY2(c.waitFor(QStringLiteral("popup\t通知\t消息\t    #2炉 'B' 磨煤机停运|检修\n")), qPrintable(c.output()));
 
         const QList<QStringList> rows = w.rows(QStringLiteral("vek"), QStringLiteral(
-            "select xt,lx,zt,nr,fsr,fsrgh,jsr,jsrgh,fsrq,jsrq,sftx,sfcy,length(bh),substr(sdwcsj,1,10) from tbl_main where zt like '#2炉 ''B''%'"));
+            "select xt,lx,zt,nr,fsr,fsrgh,jsr,jsrgh,fsrq,jsrq,sftx,sfcy,length(bh),sdwcsj from tbl_main where zt like '#2炉 ''B''%'"));
         QCOMPARE(rows.size(), 1);
-        const QString day = rows[0][8];
-        QVERIFY2(day == before.toString(Qt::ISODate) || day == after.toString(Qt::ISODate), qPrintable(day));
+        // Sent at one reading of that clock, within the send's time after the start; the day is its day.
+        const QDateTime sent = QDateTime::fromString(rows[0][13], QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        const qint64 after = start.secsTo(sent) + 1; // sdwcsj has whole seconds
+        QVERIFY2(sent.isValid() && after >= 0 && after <= 120, qPrintable(rows[0][13] + QStringLiteral(" from ") + start.toString(Qt::ISODate)));
+        const QString day = sent.toString(QStringLiteral("yyyy-MM-dd"));
         QCOMPARE(rows[0], (QStringList{"消息", "通知", "#2炉 'B' 磨煤机停运|检修", "#2炉 'B' 磨煤机停运|检修", "李明", "10001", "孙建军",
-                                       "10301", day, "2031-06-30", "否", "否", "38", day}));
+                                       "10301", day, "2031-06-30", "否", "否", "38", rows[0][13]}));
 
         // The browser's query lists it (unread and read alike, so that it stays once read).
         QVERIFY2(c.command(QStringLiteral("query\t0\t0"), QStringLiteral("\n")), qPrintable(c.output()));
