@@ -1,4 +1,5 @@
 #include "core/login.h"
+#include "core/version.h"
 
 #include "core/U_datamodule.h"
 #include "core/db/sqltext.h"
@@ -149,11 +150,11 @@ Login::Result Login::logIn(const QString& name, const QString& password, bool re
         markOnline(address, user.cur_yhm);
         r.status = Result::LoggedIn;
 
-        // A version check that fails (an announced version that is no version, the catalog gone) is
-        // reported; there is nothing to upgrade to, so the login goes on.
+        // An announced version that is no version is reported; there is nothing to upgrade to, so the
+        // login goes on. A query that fails (the catalog gone) fails the login as any other statement.
         try {
             r.newerVersion = m_dm.checksoftver();
-        } catch (const VekError& e) {
+        } catch (const NotAVersion& e) {
             r.versionError = e.message();
         }
     } catch (const VekError& e) {

@@ -1,7 +1,5 @@
 #include "core/version.h"
 
-#include "core/db/vekerror.h"
-
 #include <QCoreApplication>
 #include <QDir>
 
@@ -28,7 +26,7 @@ int toInt(const QString& s)
     bool ok = false;
     const int v = s.toInt(&ok, 10);
     if (!ok || s.isEmpty() || s.at(0).isSpace() || s.back().isSpace())
-        throw VekError(QStringLiteral("'%1' is not a valid integer value").arg(s));
+        throw NotAVersion(QStringLiteral("'%1' is not a valid integer value").arg(s));
     return v;
 }
 } // namespace

@@ -346,6 +346,19 @@ private Q_SLOTS:
         QCOMPARE(c.online().value(0), QStringLiteral("10231@") + c.address);
     }
 
+    // The catalog failing at the version check is a failed statement of the login, not a bad
+    // version: the driver's text is the login's error and the dialog stays.
+    void versionQueryFails()
+    {
+        World c;
+        c.w.sql(QStringLiteral("vek"), QStringLiteral("drop table tbl_sys"));
+        const Login::Result r = c.login->logIn(QStringLiteral("10231"), QStringLiteral("pw'1"), false);
+        QCOMPARE(r.status, Login::Result::Failed);
+        QVERIFY2(r.error.contains(QStringLiteral("tbl_sys")), qPrintable(r.error));
+        QCOMPARE(r.versionError, QString());
+        QCOMPARE(r.newerVersion, false);
+    }
+
     // The hidden server-address editor's value: read without creating anything, written as typed.
     void serverAddress()
     {
