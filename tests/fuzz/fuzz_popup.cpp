@@ -33,7 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     vek::Ttctz popup;
     popup.show(notice->caption, notice->heading, notice->body);
     popup.grab(); // lays out and paints everything the user would see
-    if (childOf<QLabel>(&popup, "Panel1")->text() != notice->heading || childOf<QPlainTextEdit>(&popup, "Memo1")->toPlainText() != notice->body ||
+    // The text area shows a CR, alone or before an LF, as the line break it is.
+    QString body = notice->body;
+    body.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    if (childOf<QLabel>(&popup, "Panel1")->text() != notice->heading || childOf<QPlainTextEdit>(&popup, "Memo1")->toPlainText() != body ||
         vek::platform::nativeWindowTitle(&popup) != notice->caption)
         __builtin_trap();
     popup.hide();

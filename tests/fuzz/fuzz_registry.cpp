@@ -1,11 +1,11 @@
-// Any bytes as the registry file: parsed, written back, and parsed again to the same keys and values.
+// Any bytes as the registry file (the reader both programs use): parsed, written back, and parsed again to the same keys and values.
 
-#include "platform/registry.h"
+#include "formats/registryfile.h"
 
 #include <cstddef>
 #include <cstdint>
 
-using namespace vek::platform::registry;
+using namespace vek::formats::registry;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
