@@ -4,10 +4,13 @@
 # a plant system sends 200 notices with vek_notify, first with the catch-up off, then with
 # catch_up=30. Prints how many never popped up, and with the catch-up whether all did, none twice,
 # and the longest wait.   bench/plant_loss.sh [percent, default 10]
-# Needs a build (scripts/build.sh; another build folder with VEK_BUILD_DIR) and nftables.
+# Installs nftables when missing; builds what it runs into build/ (another build folder with
+# VEK_BUILD_DIR) when that is missing. About 3 minutes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${VEK_BUILD_DIR:-build}
-command -v nft >/dev/null || { echo "nft is missing (apt-get install nftables)" >&2; exit 1; }
+source scripts/packages.sh
+install_missing_packages nftables
+[ -x "$build/tests/tst_plant" ] || { [ "$build" = build ] && scripts/build.sh >/dev/null; }
 VEKORA_PLANT_LOSS=${1:-10} QT_QPA_PLATFORM=offscreen LANG=C.UTF-8 QT_LOGGING_RULES='qt.qpa.*=false' \
   "$build/tests/tst_plant" morningLogins lossyLinks | grep -E '^(loss|FAIL|PASS   : TstPlant::lossyLinks|SKIP)' -A2

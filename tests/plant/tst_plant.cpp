@@ -658,8 +658,11 @@ private Q_SLOTS:
         }
         b.popups.clear();
         b.popupTimes.clear();
+        b.mainShown = false;
         QVERIFY(startStation(b, QStringLiteral(VEK_STATION)));
         COMMAND(b, QStringLiteral("login"), QStringLiteral("KPTA2"), QStringLiteral("8888"));
+        // The catch-up's first reading comes with the main window: what waits then is the browser's.
+        QVERIFY(QTest::qWaitFor([&] { return b.mainShown; }, 20000));
         const Round on = round(QStringLiteral("on"), 90000);
         std::printf("loss %d %%, catch-up 30 s: %d of %d notices popped up, %d twice, the longest wait %.1f s\n", loss, on.shown, count,
                     on.twice, double(on.longest) / 1000.0);
