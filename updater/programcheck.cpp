@@ -196,14 +196,9 @@ bool looksLikeProgram(const QByteArray& b, const ProgramTarget& target, QString*
     if (target.format == ProgramTarget::Elf) {
         if (elf)
             return checkElf(b, target, error);
-        // The kernel runs a script by the interpreter its first line names, up to 255 bytes.
-        if (b.startsWith("#!")) {
-            const QByteArray head = b.left(256);
-            const qsizetype end = head.indexOf('\n');
-            if (end > 0 && head.mid(2, end - 2).trimmed().startsWith('/'))
-                return true;
-            return notAProgram(error, QStringLiteral("脚本的解释程序行无效"));
-        }
+        // The client is an ELF program; a script in its place would be a client no more.
+        if (b.startsWith("#!"))
+            return notAProgram(error, QStringLiteral("是脚本，本机需要 %1 的 ELF 程序").arg(target.name));
         return notAProgram(error, mz ? QStringLiteral("是 Windows 程序，本机需要 %1 的 ELF 程序").arg(target.name) : QString());
     }
     if (mz)

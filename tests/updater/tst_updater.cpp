@@ -59,13 +59,16 @@ void writeFile(const QString& path, const QByteArray& bytes)
     f.write(bytes);
 }
 
-// A program that leaves a mark beside itself when it runs, padded to `size` bytes.
+// A program of this machine that leaves a mark beside itself when it runs ("started", holding
+// `mark`, or with "@cwd" the folder it was started in), padded to at least `size` bytes.
 QByteArray markingProgram(const QByteArray& mark, qsizetype size = 0)
 {
-    QByteArray p = "#!/bin/sh\necho " + mark + " > \"$(dirname \"$0\")/started\"\n";
+    QByteArray p = readAll(QStringLiteral(VEK_MARK_CLIENT));
+    if (!p.startsWith("\x7f" "ELF"))
+        return {};
     while (p.size() < size)
-        p += "# padding padding padding padding padding padding padding padding padding\n";
-    return p;
+        p += "padding padding padding padding padding padding padding padding padding\n";
+    return p + "\n" + mark + "\n";
 }
 
 void writeRegistry(const TestWorld& w, const QByteArray& body)
@@ -376,7 +379,7 @@ private Q_SLOTS:
     {
         TestWorld w;
         pointRegistryAtDb(w);
-        w.storeSoftware(QStringLiteral("新版本"), QString(), "#!/bin/sh\npwd -P > \"$(dirname \"$0\")/started\"\n");
+        w.storeSoftware(QStringLiteral("新版本"), QString(), markingProgram("@cwd"));
         Folder folder;
         Boxes seen;
         TForm1 f(folder.path());

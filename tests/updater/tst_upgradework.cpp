@@ -162,8 +162,7 @@ private Q_SLOTS:
         for (int i = 0; i < 100000; ++i)
             random += char(gen.bounded(256));
         QTest::newRow("MZ and 100,000 random bytes") << random << notAProgram << notAProgram;
-        QTest::newRow("a script") << QByteArray("#!/bin/sh\necho new\n") << "" << notAProgram;
-        QTest::newRow("a script without its interpreter") << QByteArray("#!sh\necho new\n") << notAProgram << notAProgram;
+        QTest::newRow("a script") << QByteArray("#!/bin/sh\necho new\n") << notAProgram + "：是脚本" << notAProgram;
         QTest::newRow("text") << QByteArray("hello") << notAProgram << notAProgram;
         QTest::newRow("empty") << QByteArray() << "数据库中存储的程序为空" << "数据库中存储的程序为空";
         // A real program of this build: this suite's own file.
