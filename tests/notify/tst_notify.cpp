@@ -160,6 +160,20 @@ private Q_SLOTS:
         QCOMPARE(table.code, 0);
         QVERIFY2(table.out.endsWith(QStringLiteral("1 notices, 1 read, 0 unread\n")), qPrintable(table.out));
         QVERIFY2(table.out.contains(QStringLiteral("10301")) && table.out.contains(QStringLiteral("孙建军")), qPrintable(table.out));
+
+        // A subject of 4,000 characters: the row keeps it whole and the browser lists it whole; the
+        // datagram carries the 1,009 bytes a receiver reads after "show|通知|消息|", cut before the
+        // character that would not fit whole, and the pop-up shows that much.
+        const QString longSubject = QStringLiteral("ab") + QString(3998, QChar(0x6C34));
+        QCOMPARE(notify({QStringLiteral("send"), QStringLiteral("--to"), QStringLiteral("10301"), QStringLiteral("--subject"), longSubject,
+                         QStringLiteral("--config"), ini})
+                     .code,
+                 0);
+        QVERIFY2(c.waitFor(QStringLiteral("popup\t通知\t消息\t    ab") + QString(503, QChar(0x6C34)) + QLatin1Char('\n')), qPrintable(c.output().right(300)));
+        QCOMPARE(w.value(QStringLiteral("vek"), QStringLiteral("select zt from tbl_main where zt like 'ab%'")), longSubject);
+        QVERIFY2(c.command(QStringLiteral("query\t0\t0"), QStringLiteral("\n")), qPrintable(c.output()));
+        const QStringList cells = c.output().section(QLatin1Char('\n'), 0, 0).split(QLatin1Char('\t')).join(QStringLiteral(" | ")).split(QStringLiteral(" | "));
+        QVERIFY2(cells.contains(longSubject), qPrintable(c.output().left(300)));
     }
 
     // A department send stores a row for each of its people in one batch and sends the datagram to
@@ -316,6 +330,15 @@ private Q_SLOTS:
         QVERIFY(lines[0].contains(QStringLiteral("'#2机组甲值',") + QStringLiteral(" 'KPTA2',")));
         QVERIFY(lines[1].startsWith(QStringLiteral("datagram\t127.0.0.1:%1\tshow|通知|消息|").arg(inbox.localPort())));
         QCOMPARE(lines[2], QStringLiteral("dry run: 1 rows, 1 datagrams; nothing stored or sent"));
+        // Everyone: a row for each person of the address book with a login name, once.
+        const QString people = w.value(QStringLiteral("vek"), QStringLiteral(
+            "select count(distinct vekyhm) from tbl_dzb where code like '20%' and vekyhm is not null and vekyhm<>''"));
+        QVERIFY(people.toInt() > 5);
+        const Result everyone = notify({QStringLiteral("send"), QStringLiteral("--everyone"), QStringLiteral("--subject"), QStringLiteral("全厂广播"),
+                                        QStringLiteral("--dry-run"), QStringLiteral("--config"), ini});
+        QCOMPARE(everyone.code, 0);
+        QVERIFY2(everyone.out.endsWith(QStringLiteral("dry run: %1 rows, 1 datagrams; nothing stored or sent\n").arg(people)), qPrintable(everyone.out));
+        QCOMPARE(everyone.out.count(QStringLiteral("store\t")), people.toInt());
         QCOMPARE(w.value(QStringLiteral("vek"), QStringLiteral("select count(*) from tbl_main where fsr='消息'")), QStringLiteral("0"));
         QVERIFY(!inbox.waitForReadyRead(300));
 
@@ -337,6 +360,8 @@ private Q_SLOTS:
         QCOMPARE(r.code, 0);
         for (const char* code : {"  0  ", "  2  ", "  3  ", "  4  ", "  5  ", "  6  "})
             QVERIFY2(r.out.contains(QString::fromLatin1(code)), code);
+        QCOMPARE(notify({QStringLiteral("send"), QStringLiteral("--help")}).out, r.out);
+        QCOMPARE(notify({QStringLiteral("status"), QStringLiteral("-h")}).out, r.out);
         r = notify({QStringLiteral("sned")});
         QCOMPARE(r.code, 2);
         QCOMPARE(r.err, QStringLiteral("vek_notify: unknown command \"sned\": send or status (see --help)\n"));

@@ -461,6 +461,11 @@ int run(const QStringList& arguments)
     const QString command = arguments.value(1);
     QStringList rest = arguments.mid(2);
     rest.prepend(arguments.value(0));
+    if ((command == QLatin1String("send") || command == QLatin1String("status")) &&
+        (rest.contains(QStringLiteral("--help")) || rest.contains(QStringLiteral("-h")))) {
+        out(QString::fromUtf8(kHelp));
+        return Sent;
+    }
     if (command == QLatin1String("send"))
         return send(rest);
     if (command == QLatin1String("status"))
