@@ -3,9 +3,12 @@
 // (both through formats/settingsfile.h), with the lines the two once read differently.
 
 #include "core/settings.h"
+#include "formats/regularfile.h"
 #include "formats/settingsfile.h"
 #include "testworld.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -207,6 +210,54 @@ private Q_SLOTS:
         QVERIFY2(error.contains(path), qPrintable(error));
         QCOMPARE(updaterTemplate(path), kBuiltIn); // the built-in template
 #endif
+    }
+
+    // The one reader of every file the two programs open: what is no regular file within its bound is
+    // refused at once, without a blocking open and before anything is allocated for it.
+    void boundedReads_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("state");
+        QTest::newRow("a regular file within the bound") << "small" << int(formats::FileState::Read);
+        QTest::newRow("nothing there") << "missing" << int(formats::FileState::Missing);
+        QTest::newRow("a folder") << "folder" << int(formats::FileState::Refused);
+#ifdef Q_OS_UNIX
+        QTest::newRow("a FIFO") << "fifo" << int(formats::FileState::Refused);
+        QTest::newRow("a link to /dev/zero") << "zero" << int(formats::FileState::Refused);
+        QTest::newRow("a sparse file of 1 GB") << "huge" << int(formats::FileState::Refused);
+#endif
+    }
+    void boundedReads()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, state);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("file"));
+        if (kind == QLatin1String("small")) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write("[plant]\nserver=10.0.0.5\n") > 0);
+        } else if (kind == QLatin1String("folder"))
+            QVERIFY(QDir().mkpath(path));
+#ifdef Q_OS_UNIX
+        else if (kind == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else if (kind == QLatin1String("zero"))
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+        else if (kind == QLatin1String("huge")) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.resize(qint64(1) << 30));
+        }
+#endif
+        QElapsedTimer clock;
+        clock.start();
+        QByteArray bytes("left from before");
+        QString error;
+        const auto got = formats::readRegularFile(path, 1024 * 1024, &bytes, &error);
+        QCOMPARE(int(got), state);
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QStringLiteral("%1 ms").arg(clock.elapsed())));
+        QCOMPARE(bytes, got == formats::FileState::Read ? QByteArray("[plant]\nserver=10.0.0.5\n") : QByteArray());
+        if (got == formats::FileState::Refused)
+            QVERIFY2(!error.isEmpty(), "a refusal says why");
     }
 
     void namedFileMissing()
