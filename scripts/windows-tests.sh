@@ -187,6 +187,52 @@ run=
 v=$(probe getfilever "$(winpath "$out/bin/P_vekclient.exe")")
 [ "$v" = 2.1.2.7 ] && say "passed: getfilever P_vekclient.exe = $v" || fail "getfilever gave '$v', not 2.1.2.7"
 
+# The manifest resource (RT_MANIFEST) of each shipped program, read out of its resource directory: run
+# with the rights of the user who starts it, never elevated.
+manifestOf() {
+  python3 - "$1" <<'PY'
+import struct, sys
+data = open(sys.argv[1], 'rb').read()
+pe = struct.unpack_from('<I', data, 0x3c)[0]
+assert data[pe:pe + 4] == b'PE\0\0', "no PE header"
+count, optionalSize = struct.unpack_from('<H12xH', data, pe + 6)
+optional = pe + 24
+magic = struct.unpack_from('<H', data, optional)[0]
+rsrc = struct.unpack_from('<I', data, optional + (112 if magic == 0x20b else 96) + 2 * 8)[0]
+sections = [struct.unpack_from('<8xIIII', data, optional + optionalSize + 40 * i) for i in range(count)]
+def offset(rva):
+    for size, va, rawSize, raw in sections:
+        if va <= rva < va + max(size, rawSize):
+            return rva - va + raw
+    raise SystemExit("RVA %#x in no section" % rva)
+base = offset(rsrc) if rsrc else None
+def entries(at):
+    named, ids = struct.unpack_from('<12xHH', data, base + at)
+    for i in range(named + ids):
+        name, target = struct.unpack_from('<II', data, base + at + 16 + 8 * i)
+        yield name, target
+def leaves(target):
+    if target & 0x80000000:
+        for _, t in entries(target & 0x7fffffff):
+            yield from leaves(t)
+    else:
+        rva, size = struct.unpack_from('<II', data, base + target)
+        yield data[offset(rva):offset(rva) + size]
+for name, target in entries(0) if base is not None else []:
+    if name == 24:  # RT_MANIFEST
+        for text in leaves(target):
+            sys.stdout.write(text.decode('utf-8', 'replace'))
+PY
+}
+for exe in P_vekclient.exe p_vekupd.exe vek_notify.exe; do
+  manifest=$(manifestOf "$out/bin/$exe" 2>&1 || true)
+  if grep -qF 'requestedExecutionLevel level="asInvoker"' <<<"$manifest"; then
+    say "passed: $exe carries the manifest requestedExecutionLevel level=\"asInvoker\""
+  else
+    fail "$exe has no manifest that asks for asInvoker: '$(tail -1 <<<"$manifest")'"
+  fi
+done
+
 # The datagram reader's rules with code page 936: 1024 bytes, a character cut at the limit dropped.
 hex=$(printf 'show|c|h|%s' "$(head -c 1013 /dev/zero | tr '\0' x)" | xxd -p | tr -d '\n')b0a1b0a1
 want=$(printf 'show|c|h|%s啊' "$(head -c 1013 /dev/zero | tr '\0' x)" | xxd -p | tr -d '\n')
