@@ -124,7 +124,7 @@ done
 
 # The workstation's folder: a copy of build-win/bin with the programs' test builds, whose message boxes
 # go to the log named below and are answered at once. Its name has a blank and characters outside the
-# system's ANSI code page (1252 here), as a plant's folder may.
+# system's ANSI code page, as a plant's folder may.
 station="$work/维科 客户端"
 cp -r "$out/bin" "$station"
 cp "$tree/tests/bin/P_vekclient.exe" "$tree/tests/bin/p_vekupd.exe" "$station/"
@@ -232,6 +232,13 @@ for exe in P_vekclient.exe p_vekupd.exe vek_notify.exe; do
     fail "$exe has no manifest that asks for asInvoker: '$(tail -1 <<<"$manifest")'"
   fi
 done
+
+# The workstation's folder name is outside the ANSI code page Wine runs the programs with: only then do
+# the checks from that folder prove that the programs use Unicode paths (with a code page that holds
+# the characters, 936, the name would pass through the ANSI calls unharmed).
+read -r acp fits <<<"$(probe acp "$(basename "$station")")"
+[ -n "$acp" ] && [ "$fits" = 0 ] && say "passed: the ANSI code page is $acp, which cannot write '$(basename "$station")'" ||
+  fail "the ANSI code page '$acp' can write '$(basename "$station")' (or was not read): the folder's checks would not prove Unicode paths"
 
 # The datagram reader's rules with code page 936: 1024 bytes, a character cut at the limit dropped.
 hex=$(printf 'show|c|h|%s' "$(head -c 1013 /dev/zero | tr '\0' x)" | xxd -p | tr -d '\n')b0a1b0a1

@@ -20,6 +20,8 @@
 //   vek_winprobe visible <title>       prints 1 when the top-level window with that title is visible
 //   vek_winprobe run <dir> <command>   starts the command line as the shell starts a Run value (no
 //                                      program named apart from it) in the working folder <dir>
+//   vek_winprobe acp <text>            prints the ANSI code page the programs run with and 1 when
+//                                      <text> can be written in it, else 0
 
 #include "core/datagram.h"
 #include "platform/fileversion.h"
@@ -132,6 +134,17 @@ int main(int argc, char** argv)
         ::CloseHandle(process.hProcess);
         return 0;
     }
+    if (args.size() == 3 && args[1] == QLatin1String("acp")) {
+        const UINT acp = ::GetACP();
+        const std::wstring text = args[2].toStdWString();
+        BOOL lossy = FALSE;
+        // UTF-8 writes any text (and takes neither the flag nor the question).
+        const bool fits = acp == CP_UTF8 || (::WideCharToMultiByte(acp, WC_NO_BEST_FIT_CHARS, text.c_str(), int(text.size()),
+                                                                   nullptr, 0, nullptr, &lossy) > 0 &&
+                                             !lossy);
+        std::printf("%u %d\n", acp, fits ? 1 : 0);
+        return 0;
+    }
     if (args.size() == 3 && args[1] == QLatin1String("sessionend")) {
         const QString path = args[2];
         auto* window = new QWidget;
@@ -151,6 +164,6 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "usage: vek_winprobe getfilever <file> | sessionend <file> | gbk <hex> | rect <title> | screen\n"
                          "       | workarea | regvalue <key> <name> | dacl file|key <name> | post <title> <message>\n"
                          "       | visible <title>\n"
-                         "       | run <dir> <command>\n");
+                         "       | run <dir> <command> | acp <text>\n");
     return 2;
 }
