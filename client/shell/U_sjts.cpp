@@ -7,12 +7,9 @@
 #include "shell/handover.h"
 #include "fonts.h"
 
-#include <QGuiApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QPointer>
-#include <QScreen>
-#include <QShowEvent>
 
 namespace vek {
 
@@ -28,6 +25,8 @@ Tsjts::Tsjts(TDataModule1& dm, QWidget* parent)
     red.setColor(QPalette::WindowText, QColor(255, 0, 128));
     ui->Label1->setPalette(red);
     setFixedSize(321, 153);
+    // In the middle of the work area, frame included, as the login and the main window.
+    centreOnScreen(this);
     setModal(true);
     connect(ui->button1, &QPushButton::clicked, this, &Tsjts::Button1Click);
 }
@@ -40,17 +39,6 @@ void Tsjts::Button1Click()
     // stays usable (it is not shown again in this process).
     if (!upgradeHandover(m_dm))
         done(QDialog::Rejected);
-}
-
-void Tsjts::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    // Centred on the screen, frame included.
-    if (const QScreen* s = screen()) {
-        QRect outer = frameGeometry();
-        outer.moveCenter(s->geometry().center());
-        move(outer.topLeft());
-    }
 }
 
 void Tsjts::keyPressEvent(QKeyEvent* event)

@@ -26,7 +26,6 @@ public:
     static Tsjts* current();
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override; // Esc does not close it
     void closeEvent(QCloseEvent* event) override;  // nor does a close request of the window manager
 

@@ -3,6 +3,7 @@
 
 #include "core/U_datamodule.h"
 #include "U_main.h"
+#include "U_sjts.h"
 #include "accounts/U_dl.h"
 #include "fonts.h"
 #include "accounts/U_yhxxpz.h"
@@ -103,6 +104,11 @@ int main(int argc, char** argv)
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* popup = qobject_cast<Ttctz*>(w); popup && popup->isVisible())
                 save(popup, out, QStringLiteral("popup"));
+        {
+            Tsjts prompt(dm);
+            prompt.show();
+            save(&prompt, out, QStringLiteral("upgrade-prompt"));
+        }
         app.destroyOwned();
     }
     return 0;

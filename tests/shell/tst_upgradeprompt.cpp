@@ -107,8 +107,13 @@ private Q_SLOTS:
             QVERIFY(!(f & (Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                            Qt::WindowContextHelpButtonHint)));
             QVERIFY(p->isModal());
-            const QRect screen = QGuiApplication::primaryScreen()->geometry();
-            QVERIFY((p->frameGeometry().center() - screen.center()).manhattanLength() <= 2);
+            // In the middle of the work area, frame included.
+            const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+            QVERIFY2((p->frameGeometry().center() - area.center()).manhattanLength() <= 1,
+                     qPrintable(QStringLiteral("outer %1,%2 %3x%4 in %5x%6")
+                                    .arg(p->frameGeometry().x()).arg(p->frameGeometry().y())
+                                    .arg(p->frameGeometry().width()).arg(p->frameGeometry().height())
+                                    .arg(area.width()).arg(area.height())));
             const QLabel* heading = childOf<QLabel>(*p, "Label2");
             const QLabel* message = childOf<QLabel>(*p, "Label1");
             QCOMPARE(childOf<QFrame>(*p, "Panel1")->height(), 25);
