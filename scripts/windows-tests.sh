@@ -341,6 +341,22 @@ open(sys.argv[2], 'wb').write(data)
 PY
 sqlite3 "$db/vek.sqlite" "update tbl_sys set kl='2.1.2.8' where yhm='softvercheck'; delete from tbl_soft;
   insert into tbl_soft (yhts, diff, soft) values ('发现新版本 2.1.2.8', '', readfile('$newer'));"
+
+# The upgrade prompt of the periodic version check, as a tick of the 2.1.2.7 client's main window opens
+# it (the probe runs the tick: the client's own comes every ten minutes): 321 x 153 inside its frame,
+# in the middle of the work area, frame included.
+(cd "$work" && exec "$wine" "$tests/vek_winprobe.exe" prompt "$(winpath "$out/bin/P_vekclient.exe")" >>"$work/programs.log" 2>&1) &
+disown
+if waitWindow '^提示$' 60 >/dev/null; then
+  sleep 1
+  got=$(probe rect 提示)
+  centred 提示 && [ "${got#* * }" = "329 180" ] && say "passed: the upgrade prompt's outer rectangle is $got, centred" ||
+    fail "the upgrade prompt at '$got', not 329 x 180 in the middle of the work area $(probe workarea)"
+else
+  fail "the version check brought up no upgrade prompt"
+fi
+"$wine" taskkill /f /im vek_winprobe.exe >/dev/null 2>&1 || true
+"$wineserver" -w 2>/dev/null || true
 : >"$boxes"
 start P_vekclient.exe
 if login=$(waitWindow '^登陆$' 60); then

@@ -22,8 +22,16 @@
 //                                      program named apart from it) in the working folder <dir>
 //   vek_winprobe acp <text>            prints the ANSI code page the programs run with and 1 when
 //                                      <text> can be written in it, else 0
+//   vek_winprobe prompt <client>       runs one tick of the periodic version check against the databases
+//                                      of the settings, with the version of the program file <client> as
+//                                      the running client's, and stays while the upgrade prompt it
+//                                      opens is up (exit code 1 when none came up)
 
+#include "U_sjts.h"
+#include "core/U_datamodule.h"
 #include "core/datagram.h"
+#include "core/db/vekerror.h"
+#include "core/settings.h"
 #include "platform/fileversion.h"
 #include "platform/sessionend.h"
 
@@ -145,6 +153,21 @@ int main(int argc, char** argv)
         std::printf("%u %d\n", acp, fits ? 1 : 0);
         return 0;
     }
+    if (args.size() == 3 && args[1] == QLatin1String("prompt")) {
+        try {
+            vek::TDataModule1 dm(vek::Settings::load());
+            dm.setExecutablePath(args[2]);
+            vek::Timer_vercheckTimer(dm);
+            if (!vek::Tsjts::current())
+                return 1;
+            const int code = app.exec();
+            delete vek::Tsjts::current();
+            return code;
+        } catch (const vek::VekError& e) {
+            std::fprintf(stderr, "%s\n", e.message().toUtf8().constData());
+            return 1;
+        }
+    }
     if (args.size() == 3 && args[1] == QLatin1String("sessionend")) {
         const QString path = args[2];
         auto* window = new QWidget;
@@ -164,6 +187,6 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "usage: vek_winprobe getfilever <file> | sessionend <file> | gbk <hex> | rect <title> | screen\n"
                          "       | workarea | regvalue <key> <name> | dacl file|key <name> | post <title> <message>\n"
                          "       | visible <title>\n"
-                         "       | run <dir> <command> | acp <text>\n");
+                         "       | run <dir> <command> | acp <text> | prompt <client>\n");
     return 2;
 }
