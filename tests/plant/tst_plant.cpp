@@ -535,7 +535,8 @@ private Q_SLOTS:
         grabAll(QStringLiteral("6-upgrade-prompt"));
         w->sql(QStringLiteral("vek"), QStringLiteral("update tbl_dzb set zxip='' where vekyhm='10402'"));
         COMMAND(c, QStringLiteral("upgrade"));
-        QVERIFY2(c.process.waitForFinished(20000), "the workstation did not hand over");
+        // The client may have ended while the answer to "upgrade" was being read.
+        QVERIFY2(c.process.state() == QProcess::NotRunning || c.process.waitForFinished(20000), "the workstation did not hand over");
         QCOMPARE(c.process.exitCode(), 0);
 
         const QString updater = c.screen->waitForWindow(QStringLiteral("^软件升级$"));
@@ -650,7 +651,7 @@ private Q_SLOTS:
 
         // The client again, its settings with the catch-up every 30 s.
         b.process.closeWriteChannel();
-        QVERIFY(b.process.waitForFinished(10000));
+        QVERIFY(b.process.state() == QProcess::NotRunning || b.process.waitForFinished(10000));
         {
             QFile f(b.dir + QStringLiteral("/vekora.ini"));
             QVERIFY(f.open(QIODevice::Append));
