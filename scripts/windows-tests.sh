@@ -181,6 +181,13 @@ centred() { # <title>
   [ -n "$h" ] && ((x * 2 + w - (ax * 2 + aw) >= -1 && x * 2 + w - (ax * 2 + aw) <= 1 &&
     y * 2 + h - (ay * 2 + ah) >= -1 && y * 2 + h - (ay * 2 + ah) <= 1))
 }
+# The window <title> is <width> x <height> outside and centred on the work area; <what> names it.
+outerRectangle() { # <title> <width> <height> <what>
+  local got
+  got=$(probe rect "$1")
+  centred "$1" && [ "${got#* * }" = "$2 $3" ] && say "passed: $4's outer rectangle is $got, centred" ||
+    fail "$4 at '$got', not $2 x $3 in the middle of the work area $(probe workarea)"
+}
 run=
 
 # The file version from the version resource.
@@ -317,9 +324,7 @@ if login=$(waitWindow '^登陆$' 60); then
     say "passed: started by the Run value, the client writes log.txt in its own folder" ||
     fail "log.txt after a start from C:\\windows: $(ls "$station/log.txt" "$WINEPREFIX/drive_c/windows/log.txt" 2>&1 | tr '\n' ' ')"
   sleep 1
-  got=$(probe rect 登陆)
-  centred 登陆 && [ "${got#* * }" = "399 264" ] && say "passed: the login's outer rectangle is $got, centred" ||
-    fail "the login at '$got', not 399 x 264 in the middle of the work area $(probe workarea)"
+  outerRectangle 登陆 399 264 "the login"
 else
   fail "the client did not start from its Run value"
 fi
@@ -349,9 +354,7 @@ sqlite3 "$db/vek.sqlite" "update tbl_sys set kl='2.1.2.8' where yhm='softverchec
 disown
 if waitWindow '^提示$' 60 >/dev/null; then
   sleep 1
-  got=$(probe rect 提示)
-  centred 提示 && [ "${got#* * }" = "329 180" ] && say "passed: the upgrade prompt's outer rectangle is $got, centred" ||
-    fail "the upgrade prompt at '$got', not 329 x 180 in the middle of the work area $(probe workarea)"
+  outerRectangle 提示 329 180 "the upgrade prompt"
 else
   fail "the version check brought up no upgrade prompt"
 fi
