@@ -376,7 +376,7 @@ private Q_SLOTS:
             QTest::qWait(500); // the send waits for the other writer
         else // the first datagram has gone out
             QVERIFY2(QTest::qWaitFor([&] { return inbox.hasPendingDatagrams(); }, 15000), qPrintable(out + QString::fromUtf8(station.readAllStandardOutput() + station.readAllStandardError())));
-        ::kill(pid_t(station.processId()), SIGTERM);
+        QVERIFY(signalProcess(station, SIGTERM));
         QVERIFY2(station.waitForFinished(20000), "the client did not end");
         QCOMPARE(station.exitStatus(), QProcess::NormalExit);
         QCOMPARE(station.exitCode(), 0);

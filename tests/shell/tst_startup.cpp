@@ -52,6 +52,18 @@ struct ClientRun {
         }
     }
     QStringList boxes() const { return readLines(log); }
+    // What a failed wait reports: whether the client still runs, how it ended, what it wrote.
+    QString describe()
+    {
+        QString d = process.state() == QProcess::NotRunning
+                        ? QStringLiteral("the client ended (exit code %1, %2)")
+                              .arg(process.exitCode())
+                              .arg(process.exitStatus() == QProcess::NormalExit ? QStringLiteral("normal") : QStringLiteral("crashed"))
+                        : QStringLiteral("the client still runs");
+        d += QStringLiteral("; boxes: ") + boxes().join(QStringLiteral(" | "));
+        d += QStringLiteral("; stderr: ") + QString::fromUtf8(process.readAllStandardError());
+        return d;
+    }
     bool waitForBox(int ms = 15000) const
     {
         return QTest::qWaitFor([&] { return !boxes().isEmpty(); }, ms);
@@ -77,7 +89,8 @@ private Q_SLOTS:
         ClientRun first(w, ini, QStringLiteral("first"));
         first.process.start();
         QVERIFY(first.process.waitForStarted());
-        QVERIFY2(QTest::qWaitFor([&] { return portTaken(port); }, 15000), "the first client never bound its port");
+        QVERIFY2(QTest::qWaitFor([&] { return portTaken(port); }, 15000),
+                 qPrintable(QStringLiteral("the first client never bound its port: ") + first.describe()));
 
         ClientRun second(w, ini, QStringLiteral("second"));
         second.process.start();
@@ -100,12 +113,12 @@ private Q_SLOTS:
                                            .arg(w.dir()));
         ClientRun run(w, ini, QStringLiteral("run"));
         run.process.start();
-        QVERIFY(run.waitForBox());
+        QVERIFY2(run.waitForBox(), qPrintable(run.describe()));
         const QStringList boxes = run.boxes();
         QVERIFY2(boxes.first().startsWith(QStringLiteral("Vekora客户端\t16\t")), qPrintable(boxes.first()));
         QVERIFY2(boxes.first().contains(QStringLiteral("unable to open database file")), qPrintable(boxes.first()));
         // The start goes on: the main window holds the port and the login dialog waits.
-        QVERIFY(QTest::qWaitFor([&] { return portTaken(port); }, 15000));
+        QVERIFY2(QTest::qWaitFor([&] { return portTaken(port); }, 15000), qPrintable(run.describe()));
         QCOMPARE(run.process.state(), QProcess::Running);
     }
 

@@ -210,7 +210,7 @@ private Q_SLOTS:
         if (databaseGone)
             QVERIFY(QFile::rename(vek, vek + QStringLiteral(".away")));
         if (signal)
-            ::kill(pid_t(client.processId()), signal);
+            QVERIFY(signalProcess(client, signal));
         else
             own.server.kill();
         QVERIFY2(client.waitForFinished(20000), "the client did not end");

@@ -18,6 +18,9 @@
 #include <QTest>
 #include <QUdpSocket>
 #include <QUuid>
+#include <QProcess>
+
+#include <csignal>
 
 TestWorld::TestWorld(bool demo)
 {
@@ -173,6 +176,12 @@ QStringList StatementTrace::texts(const QString& connection) const
         if (connection.isEmpty() || s.first == connection)
             t << s.second;
     return t;
+}
+
+bool signalProcess(const QProcess& process, int signal)
+{
+    const qint64 pid = process.processId();
+    return pid > 0 && ::kill(pid_t(pid), signal) == 0;
 }
 
 quint16 freeUdpPort()

@@ -919,7 +919,7 @@ private Q_SLOTS:
                 struct stat st {};
                 const qint64 size = ::stat(fd.path().c_str(), &st) == 0 ? qint64(st.st_size) : 0;
                 if (size > 0) {
-                    ::kill(pid_t(updater.processId()), SIGKILL);
+                    signalProcess(updater, SIGKILL);
                     written = size;
                     break;
                 }
