@@ -20,7 +20,9 @@
 #include <QUuid>
 #include <QProcess>
 
+#ifndef Q_OS_WIN
 #include <csignal>
+#endif
 
 TestWorld::TestWorld(bool demo)
 {
@@ -178,11 +180,13 @@ QStringList StatementTrace::texts(const QString& connection) const
     return t;
 }
 
+#ifndef Q_OS_WIN
 bool signalProcess(const QProcess& process, int signal)
 {
     const qint64 pid = process.processId();
     return pid > 0 && ::kill(pid_t(pid), signal) == 0;
 }
+#endif
 
 quint16 freeUdpPort()
 {

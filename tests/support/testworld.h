@@ -53,10 +53,12 @@ QByteArray newerClient(const QString& program = {});
 // The text of the VekError that `action` throws, or "(no error)" when it throws none.
 QString errorOf(const std::function<void()>& action);
 
+#ifndef Q_OS_WIN
 class QProcess;
 // Sends `signal` to a started process. One that has already ended has no id any more, and a signal to
 // id 0 would reach the whole process group, the test runner among them: nothing is sent then.
 bool signalProcess(const QProcess& process, int signal);
+#endif
 
 class QUdpSocket;
 // A UDP port that is free now, for a program started later to bind: below the system's ephemeral range,
