@@ -70,10 +70,32 @@ struct ClientRun {
     }
 };
 
+// Whether a socket holds the UDP port. On Linux it is read from the kernel's tables: a probe that binds
+// the port itself holds it for an instant, and a client binding in that instant fails with "address
+// already in use" (under load the instant grows long enough to be hit).
 bool portTaken(quint16 port)
 {
+#ifdef Q_OS_LINUX
+    for (const QString& table : {QStringLiteral("/proc/net/udp"), QStringLiteral("/proc/net/udp6")}) {
+        QFile f(table);
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> lines = f.readAll().split('\n');
+        for (qsizetype i = 1; i < lines.size(); ++i) { // the first line names the columns
+            const QList<QByteArray> fields = lines.at(i).simplified().split(' ');
+            if (fields.size() < 2)
+                continue;
+            const QByteArray& local = fields.at(1); // address:port, both in hexadecimal
+            bool ok = false;
+            if (local.mid(local.lastIndexOf(':') + 1).toUShort(&ok, 16) == port && ok)
+                return true;
+        }
+    }
+    return false;
+#else
     QUdpSocket s;
     return !s.bind(QHostAddress::AnyIPv4, port);
+#endif
 }
 
 } // namespace
@@ -86,6 +108,7 @@ private Q_SLOTS:
         TestWorld w(true);
         const quint16 port = freeUdpPort();
         const QString ini = w.writeIni(QStringLiteral("[network]\nport=%1\n").arg(port));
+        QVERIFY(!portTaken(port));
         ClientRun first(w, ini, QStringLiteral("first"));
         first.process.start();
         QVERIFY(first.process.waitForStarted());
@@ -111,6 +134,7 @@ private Q_SLOTS:
         const QString ini = w.writeIni(QStringLiteral("[network]\nport=%1\n[databases]\nvek=sqlite:%2/nowhere/vek.sqlite\n")
                                            .arg(port)
                                            .arg(w.dir()));
+        QVERIFY(!portTaken(port));
         ClientRun run(w, ini, QStringLiteral("run"));
         run.process.start();
         QVERIFY2(run.waitForBox(), qPrintable(run.describe()));
