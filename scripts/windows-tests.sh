@@ -172,6 +172,12 @@ waitBox() { # <text> <seconds>
 }
 regValue() { "$wine" reg query 'HKLM\software\VEK' /v "$1" 2>/dev/null | tr -d '\r' | awk -v n="$1" '$1 == n { print $3 }'; }
 probe() { (cd "$tests" && "$wine" vek_winprobe.exe "$@" | tr -d '\r'); }
+# Ends every running copy of the programs named and waits until Wine has nothing left running.
+endPrograms() { # <image>...
+  local image
+  for image; do "$wine" taskkill /f /im "$image" >/dev/null 2>&1 || true; done
+  "$wineserver" -w 2>/dev/null || true
+}
 
 # Whether the visible window of that title has the work area's centre (to a pixel), frame included.
 centred() { # <title>
@@ -310,8 +316,7 @@ if [ -n "$login" ]; then
     fail "closing the main window did not hide it"
   fi
 fi
-"$wine" taskkill /f /im P_vekclient.exe >/dev/null 2>&1 || true
-"$wineserver" -w 2>/dev/null || true
+endPrograms P_vekclient.exe
 
 # Started by the Run value at logon, in the system folder: the client's files are those of its own
 # folder (the login's trace log.txt lands there, not in C:\windows).
@@ -328,8 +333,7 @@ if login=$(waitWindow '^登陆$' 60); then
 else
   fail "the client did not start from its Run value"
 fi
-"$wine" taskkill /f /im P_vekclient.exe >/dev/null 2>&1 || true
-"$wineserver" -w 2>/dev/null || true
+endPrograms P_vekclient.exe
 
 # The upgrade: the database announces 2.1.2.8 and stores a client that says so; the login at the old
 # client hands over to p_vekupd.exe, which writes the stored client over P_vekclient.exe and starts it.
@@ -358,8 +362,7 @@ if waitWindow '^提示$' 60 >/dev/null; then
 else
   fail "the version check brought up no upgrade prompt"
 fi
-"$wine" taskkill /f /im vek_winprobe.exe >/dev/null 2>&1 || true
-"$wineserver" -w 2>/dev/null || true
+endPrograms vek_winprobe.exe
 : >"$boxes"
 start P_vekclient.exe
 if login=$(waitWindow '^登陆$' 60); then
@@ -385,9 +388,7 @@ if login=$(waitWindow '^登陆$' 60); then
 else
   fail "the client did not start for the upgrade"
 fi
-"$wine" taskkill /f /im P_vekclient.exe >/dev/null 2>&1 || true
-"$wine" taskkill /f /im p_vekupd.exe >/dev/null 2>&1 || true
-"$wineserver" -w 2>/dev/null || true
+endPrograms P_vekclient.exe p_vekupd.exe
 
 # A stored program that is no Windows program of this machine is refused with the reason, and
 # P_vekclient.exe stays byte for byte: a Linux program, and "MZ" followed by 100,000 random bytes.
@@ -412,8 +413,7 @@ for blob in /bin/true "$work/mz-random"; do
   else
     fail "the updater did not come up for the program check"
   fi
-  "$wine" taskkill /f /im p_vekupd.exe >/dev/null 2>&1 || true
-  "$wineserver" -w 2>/dev/null || true
+  endPrograms p_vekupd.exe
 done
 sqlite3 "$db/vek.sqlite" "delete from tbl_soft; insert into tbl_soft (yhts, diff, soft) values ('发现新版本 2.1.2.8', '', readfile('$newer'));"
 
@@ -435,9 +435,7 @@ if updater=$(waitWindow '^软件升级$' 60); then
 else
   fail "the updater did not come up for ODBC"
 fi
-"$wine" taskkill /f /im P_vekclient.exe >/dev/null 2>&1 || true
-"$wine" taskkill /f /im p_vekupd.exe >/dev/null 2>&1 || true
-"$wineserver" -w 2>/dev/null || true
+endPrograms P_vekclient.exe p_vekupd.exe
 
 # The end of the session: WM_QUERYENDSESSION is answered yes, and at WM_ENDSESSION the teardown runs
 # before the answer (wineboot --end-session sends both to every top-level window).
@@ -514,16 +512,14 @@ if command -v wixl >/dev/null && [ -f "$out/build/packaging/vek_grant.exe" ]; th
     else
       fail "no Start menu shortcut $(winpath "$menu")"
     fi
-    "$wine" taskkill /f /im P_vekclient.exe >/dev/null 2>&1 || true
-    "$wineserver" -w 2>/dev/null || true
+    endPrograms P_vekclient.exe
     rm -f "$folder/log.txt"
     (cd "$tests" && "$wine" vek_winprobe.exe run 'C:\windows' "$run" >/dev/null 2>&1) || fail "the installed Run value does not start"
     waitWindow '^登陆$' 60 >/dev/null && for _ in $(seq 50); do [ -f "$folder/log.txt" ] && break; sleep 0.2; done &&
       [ -f "$folder/log.txt" ] &&
       say "passed: the installed client starts from the Run value and writes log.txt in its folder" ||
       fail "the installed client from the Run value: $(ls "$folder" | tr '\n' ' ')"
-    "$wine" taskkill /f /im P_vekclient.exe >/dev/null 2>&1 || true
-    "$wineserver" -w 2>/dev/null || true
+    endPrograms P_vekclient.exe
 
     # What the login and the plant put in the key survives the upgrade and the removal.
     "$wine" reg add 'HKLM\software\VEK' /v yhm /t REG_SZ /d KPTA2 /f >/dev/null
