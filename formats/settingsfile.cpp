@@ -1,5 +1,6 @@
 #include "formats/settingsfile.h"
 
+#include "formats/policy.h"
 #include "formats/regularfile.h"
 
 #include <QCoreApplication>
@@ -69,6 +70,8 @@ QString apply(SettingsFile& s, const QString& section, const QString& key, const
         // An empty template could never connect: the built-in one stays.
         if (key == QLatin1String("odbc") && !value.isEmpty())
             s.updaterOdbc = value;
+        else if (key == QLatin1String("publisher") && !value.isEmpty())
+            s.publisher = value;
     } else if (section == QLatin1String("network")) {
         if (key == QLatin1String("port")) {
             bool ok = false;
@@ -173,6 +176,17 @@ SettingsFile parseSettings(const QByteArray& bytes, const QString& path)
         if (!wrong.isEmpty())
             report(lineNo, wrong);
     }
+    return s;
+}
+
+SettingsFile readAdministratorSettings(const QString& folder)
+{
+    const QString path = QDir(folder).filePath(QStringLiteral("vekora.ini"));
+    SettingsFile s;
+    s.path = path;
+    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+        s = readSettingsFile(path);
+    applyPolicy(s, readPolicy(), folder);
     return s;
 }
 

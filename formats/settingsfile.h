@@ -17,7 +17,8 @@
 // - "[name]" opens a section; section and key names are case-insensitive; a later entry wins;
 // - [databases] vek, ServiceCenter, hr, equip: "sqlite:<file>" (relative to the settings file's folder)
 //   or "odbc:<connection string>"; [plant] server, admins (comma-separated), update_host;
-//   [updater] odbc (empty: the built-in template); [network] port (1 to 65535);
+//   [updater] odbc (empty: the built-in template), publisher (the signer a stored client must carry:
+//   the subject's common name or the certificate's SHA-1 thumbprint); [network] port (1 to 65535);
 //   [notices] catch_up (seconds, 0 to a day; 0 or absent: off);
 // - a line that breaks these rules is a fault: the first one is reported with the file's path and the
 //   line's number, and the line contributes nothing.
@@ -43,6 +44,7 @@ struct SettingsFile {
     std::optional<QStringList> admins;
     std::optional<QString> updateHost;
     std::optional<QString> updaterOdbc; // never empty when set
+    std::optional<QString> publisher;   // never empty when set
     std::optional<quint16> port;
     std::optional<int> catchUpSeconds;
     QString error; // the first fault in the user's words, naming the file; "" when there is none
@@ -52,5 +54,10 @@ struct SettingsFile {
 // regular file or larger than kMaxSettingsBytes) and parses it.
 SettingsFile readSettingsFile(const QString& path);
 SettingsFile parseSettings(const QByteArray& bytes, const QString& path);
+
+// The settings of the programs in `folder` as an administrator set them: vekora.ini there (none is no
+// fault: every entry then has its default) with the machine's policy laid over it. $VEKORA_CONFIG is
+// not read: this is what a program running as the system account goes by.
+SettingsFile readAdministratorSettings(const QString& folder);
 
 } // namespace vek::formats

@@ -5,6 +5,9 @@ if(WIN32)
   # One folder, nothing elsewhere, so that the updater's rewrite of P_vekclient.exe is the whole
   # upgrade: the two programs, the animation, the Qt and runtime DLLs and the plugins they load.
   install(TARGETS P_vekclient p_vekupd RUNTIME DESTINATION .)
+  # The update service that the package registers (a folder laid out by hand runs without it: p_vekupd
+  # then writes the client itself).
+  install(TARGETS vek_updsvc RUNTIME DESTINATION .)
   # The command-line sender of plant systems, beside the client (it needs the same Qt DLLs).
   install(TARGETS vek_notify RUNTIME DESTINATION .)
   install(FILES ${PROJECT_SOURCE_DIR}/updater/FIND.AVI DESTINATION .)
@@ -35,12 +38,12 @@ if(WIN32)
   install(FILES $<TARGET_FILE:Qt6::QWindowsVistaStylePlugin> DESTINATION styles)
 
   # Not in the workstation's folder: the installer puts it into a folder of its own, which the users
-  # may not change, and runs it as the system account to open the folder and the key to them. Linked
-  # statically: it needs none of the folder's DLLs.
-  add_executable(vek_grant ${PROJECT_SOURCE_DIR}/packaging/vek_grant.cpp)
-  target_link_libraries(vek_grant PRIVATE advapi32 shell32)
-  target_link_options(vek_grant PRIVATE -static)
-  set_target_properties(vek_grant PROPERTIES AUTOMOC OFF RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/packaging)
+  # may not change, and runs it as the system account (the key's grant, the service's start right, the
+  # firewall rule, the settings file). Linked statically: it needs none of the folder's DLLs.
+  add_executable(vek_setup ${PROJECT_SOURCE_DIR}/packaging/vek_setup.cpp)
+  target_link_libraries(vek_setup PRIVATE advapi32 shell32 ole32 oleaut32 uuid)
+  target_link_options(vek_setup PRIVATE -static)
+  set_target_properties(vek_setup PROPERTIES AUTOMOC OFF RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/packaging)
 else()
   include(GNUInstallDirs)
   # The updater writes the client beside itself: both live in a folder of their own, with commands

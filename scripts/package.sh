@@ -3,7 +3,7 @@
 #   vekora_<version>_amd64.deb    the Linux build (CPack in build/): both programs, vek_mkdb, the menu and
 #                                 the autostart entries
 #   Vekora-<version>-x64.msi      the Windows installer (wixl of msitools) of build-win/bin, the folder
-#                                 scripts/windows.sh lays out, with the rights helper vek_grant.exe
+#                                 scripts/windows.sh lays out, with the update service and the helper vek_setup.exe
 #
 #   scripts/package.sh            both (the MSI only where the Windows toolchain is at hand)
 #   scripts/package.sh deb | msi  one of them
@@ -48,7 +48,8 @@ if [ "$what" != deb ]; then
   work=$(mktemp -d /tmp/vek-msi.XXXXXX)
   trap 'rm -rf "$work"' EXIT
   # The files of the workstation's folder, each a component of its own (stable GUIDs from the paths).
-  (cd build-win/bin && find . -type f | LC_ALL=C sort |
+  # The update service is the package's own component (it registers the service).
+  (cd build-win/bin && find . -type f ! -name vek_updsvc.exe | LC_ALL=C sort |
     wixl-heat -p ./ --directory-ref INSTALLDIR --component-group ProgramFiles --var var.SourceDir --win64) >"$work/files.wxs"
   # wixl takes the sources' paths relative to the working folder, and writes its output through a
   # temporary file beside it that some file systems do not let it make: it writes into /tmp.
@@ -59,7 +60,13 @@ if [ "$what" != deb ]; then
   productVersion=$a.$b.$((c * 1000 + d))
   productCode=$(python3 -c 'import sys, uuid; print(str(uuid.uuid5(uuid.NAMESPACE_URL, "vekora:msi:" + sys.argv[1])).upper())' "$msiversion")
   wixl -a x64 -D Version="$productVersion" -D ProductCode="$productCode" -D SourceDir=build-win/bin -D Win64=yes \
-    -D GrantExe=build-win/build/packaging/vek_grant.exe -o "$work/vekora.msi" packaging/vekora.wxs "$work/files.wxs"
+    -D SetupExe=build-win/build/packaging/vek_setup.exe -o "$work/vekora.msi" packaging/vekora.wxs "$work/files.wxs"
+  # wixl leaves the File table's Version column empty, and Windows Installer then treats every program
+  # as unversioned: a repair would put the packaged client back over a newer one the update service
+  # wrote. Each file's version is taken from its version resource.
+  msiinfo export "$work/vekora.msi" File >"$work/File.idt"
+  python3 scripts/msi_file_versions.py "$work/File.idt" build-win/bin build-win/build/packaging/vek_setup.exe
+  (cd "$work" && msibuild vekora.msi -i File.idt)
   mv "$work/vekora.msi" "$msi"
   say "$(basename "$msi"): $(du -h "$msi" | cut -f1)"
 fi

@@ -2,6 +2,8 @@
 
 #include "boxes.h"
 #include "registry.h"
+#include "serviceclient.h"
+#include "serviceprotocol.h"
 #include "ui_U_form1.h"
 
 #include <QApplication>
@@ -10,6 +12,8 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QJsonObject>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QProcess>
@@ -48,72 +52,6 @@ void showError(const QString& text)
     messageBox(text, QStringLiteral("软件升级"), MbIconError);
 }
 
-bool writeProgramFile(const QString& path, const QByteArray& bytes, QString* error)
-{
-    const QFileInfo target(path);
-    auto tmpFile = std::make_unique<QTemporaryFile>(target.absolutePath() + QLatin1Char('/') + QLatin1Char('.') +
-                                                    target.fileName() + QStringLiteral(".XXXXXX"));
-    QTemporaryFile& tmp = *tmpFile;
-    if (!tmp.open()) {
-        *error = QStringLiteral("无法在 %1 中创建临时文件：%2").arg(QDir::toNativeSeparators(target.absolutePath()), tmp.errorString());
-        return false;
-    }
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const qint64 n = tmp.write(bytes.constData() + done, bytes.size() - done);
-        if (n <= 0) {
-            *error = QStringLiteral("写入 %1 失败（已写 %2 / %3 字节）：%4")
-                         .arg(QDir::toNativeSeparators(tmp.fileName()))
-                         .arg(done)
-                         .arg(bytes.size())
-                         .arg(tmp.errorString());
-            return false;
-        }
-        done += n;
-    }
-    if (!tmp.flush()) {
-        *error = QStringLiteral("写入 %1 失败：%2").arg(QDir::toNativeSeparators(tmp.fileName()), tmp.errorString());
-        return false;
-    }
-    const auto exec = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadUser |
-                      QFileDevice::WriteUser | QFileDevice::ExeUser | QFileDevice::ReadGroup | QFileDevice::ExeGroup |
-                      QFileDevice::ReadOther | QFileDevice::ExeOther;
-    if (!tmp.setPermissions(exec)) {
-        *error = QStringLiteral("无法设置 %1 的执行权限：%2").arg(QDir::toNativeSeparators(tmp.fileName()), tmp.errorString());
-        return false;
-    }
-    tmp.close();
-#ifdef Q_OS_WIN
-    // The C runtime's rename, which std::filesystem::rename uses here, never replaces an existing file;
-    // and a temporary file keeps its handle until it is destroyed, while Windows moves no open file.
-    const QString tmpName = QDir::toNativeSeparators(tmp.fileName());
-    tmp.setAutoRemove(false);
-    tmpFile.reset();
-    if (!::MoveFileExW(reinterpret_cast<const wchar_t*>(tmpName.utf16()),
-                       reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(path).utf16()),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        *error = QStringLiteral("无法替换 %1：%2").arg(QDir::toNativeSeparators(path), qt_error_string(int(::GetLastError())));
-        QFile::remove(tmpName);
-        return false;
-    }
-#else
-    std::error_code ec;
-    std::filesystem::rename(std::filesystem::path(tmp.fileName().toStdU16String()), std::filesystem::path(path.toStdU16String()), ec);
-    if (ec) {
-        *error = QStringLiteral("无法替换 %1：%2").arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(ec.message()));
-        return false;
-    }
-    tmp.setAutoRemove(false);
-#endif
-    // Temporary files of earlier runs that were ended midway (killed, power lost) are of no use any
-    // more: the client they were meant to become is in place now.
-    const QDir folder(target.absolutePath());
-    const QString leftovers = QLatin1Char('.') + target.fileName() + QStringLiteral(".??????");
-    for (const QString& name : folder.entryList({leftovers}, QDir::Files | QDir::Hidden | QDir::System))
-        QFile::remove(folder.filePath(name));
-    return true;
-}
-
 TForm1::TForm1(const QString& folder, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint)
@@ -135,6 +73,9 @@ TForm1::TForm1(const QString& folder, QWidget* parent)
     for (QPushButton* b : {ui->ljButton, ui->sjButton, ui->Button2})
         b->installEventFilter(this);
     setOuterHeight(kConnectedHeight);
+    // Where the update service is installed, the program folder is closed to users: the service does
+    // the work.
+    m_viaService = service::installed();
 
     // The animation plays FIND.AVI of the updater's folder. When it cannot be loaded the error is
     // reported and the window opens unconnected, both buttons enabled.
@@ -218,6 +159,10 @@ void TForm1::ljButtonClick()
     ui->ipEdit->setText(ip);
 
     disconnectDb();
+    if (m_viaService) {
+        connectThroughService();
+        return;
+    }
     bool ok = false;
     {
         QSqlDatabase db;
@@ -236,23 +181,62 @@ void TForm1::ljButtonClick()
     }
     if (!ok) {
         disconnectDb();
-        messageBox(QStringLiteral("连接服务器IP地址错误或网络不正常\n请用旧版本软件成功登陆一次"), QStringLiteral("错误"), MbIconError);
-        setOuterHeight(kUnconnectedHeight);
-        ui->sjButton->setEnabled(false);
-        ui->ljButton->setEnabled(true);
-        ui->ipEdit->setFocus();
+        showUnconnected();
         return;
     }
-    m_connected = true;
-    setOuterHeight(kConnectedHeight);
-    ui->sjButton->setEnabled(true);
-    ui->ljButton->setEnabled(false);
+    showConnected();
     QString yhts, diff;
     bool hasRow = false;
     if (!openQuery(&yhts, &diff, nullptr, &hasRow))
         return;
     ui->lb_ts->setText(yhts);
     ui->Memo2->setPlainText(diff);
+}
+
+void TForm1::showUnconnected()
+{
+    messageBox(QStringLiteral("连接服务器IP地址错误或网络不正常\n请用旧版本软件成功登陆一次"), QStringLiteral("错误"), MbIconError);
+    m_connected = false;
+    setOuterHeight(kUnconnectedHeight);
+    ui->sjButton->setEnabled(false);
+    ui->ljButton->setEnabled(true);
+    ui->ipEdit->setFocus();
+}
+
+void TForm1::showConnected()
+{
+    m_connected = true;
+    setOuterHeight(kConnectedHeight);
+    ui->sjButton->setEnabled(true);
+    ui->ljButton->setEnabled(false);
+}
+
+void TForm1::connectThroughService()
+{
+    // The service connects to the administrators' server; what it finds is shown as if the updater
+    // had read it itself.
+    QString error;
+    const QJsonObject answer = service::call(QStringLiteral("info"), {}, &error);
+    if (answer.isEmpty()) {
+        showUnconnected();
+        showError(error);
+        return;
+    }
+    const QString text = answer.value(QStringLiteral("text")).toString();
+    switch (service::outcomeFromName(answer.value(QStringLiteral("outcome")).toString())) {
+    case service::Outcome::Connected:
+        showConnected();
+        ui->lb_ts->setText(answer.value(QStringLiteral("yhts")).toString());
+        ui->Memo2->setPlainText(answer.value(QStringLiteral("diff")).toString());
+        return;
+    case service::Outcome::QueryError:
+        showConnected();
+        showError(text);
+        return;
+    default:
+        showUnconnected();
+        return;
+    }
 }
 
 bool TForm1::openQuery(QString* yhts, QString* diff, QByteArray* soft, bool* hasRow)
@@ -309,7 +293,54 @@ TForm1::Download download(const QString& connectionName, const QString& clientPa
     return r;
 }
 
+// The same work done by the update service, which alone may write the program folder; its steps are
+// shown on the wait panel as they come.
+TForm1::Download downloadThroughService(TForm1* window)
+{
+    TForm1::Download r;
+    QString error;
+    const QJsonObject answer = service::call(QStringLiteral("upgrade"), [window](const QJsonObject& step) {
+        const QString name = step.value(QStringLiteral("step")).toString();
+        QMetaObject::invokeMethod(window, [window, name] { window->showServiceStep(name); }, Qt::QueuedConnection);
+    }, &error);
+    if (answer.isEmpty()) {
+        r.queryError = error;
+        return r;
+    }
+    const QString text = answer.value(QStringLiteral("text")).toString();
+    switch (service::outcomeFromName(answer.value(QStringLiteral("outcome")).toString())) {
+    case service::Outcome::Upgraded:
+        r.hasRow = r.written = true;
+        break;
+    case service::Outcome::NoRow:
+        break;
+    case service::Outcome::Refused:
+    case service::Outcome::WriteFailed:
+        r.hasRow = true;
+        r.writeError = text;
+        break;
+    case service::Outcome::Unreachable:
+        r.unreachable = true;
+        break;
+    default:
+        r.queryError = text.isEmpty() ? QStringLiteral("升级服务无法完成升级") : text;
+        break;
+    }
+    return r;
+}
+
 } // namespace
+
+void TForm1::showServiceStep(const QString& step)
+{
+    static const QHash<QString, QString> texts{{QStringLiteral("connect"), QStringLiteral("升级服务正在连接服务器")},
+                                               {QStringLiteral("read"), QStringLiteral("升级服务正在读取新版本")},
+                                               {QStringLiteral("check"), QStringLiteral("升级服务正在检查新版本")},
+                                               {QStringLiteral("write"), QStringLiteral("升级服务正在写入新版本")}};
+    const QString text = texts.value(step);
+    ui->waitPanel->setToolTip(text);
+    ui->waitPanel->setAccessibleDescription(text);
+}
 
 void TForm1::sjButtonClick()
 {
@@ -328,8 +359,9 @@ void TForm1::sjButtonClick()
 
     setBusy(true);
     const QString connection = m_connectionName, client = clientPath();
-    m_worker = QThread::create([this, connection, client] {
-        const Download result = download(connection, client);
+    const bool viaService = m_viaService;
+    m_worker = QThread::create([this, connection, client, viaService] {
+        const Download result = viaService ? downloadThroughService(this) : download(connection, client);
         // The window waits for this thread before it goes (see the destructor): it is still there.
         QMetaObject::invokeMethod(this, [this, result] { downloadDone(result); }, Qt::QueuedConnection);
     });
@@ -356,6 +388,14 @@ void TForm1::downloadDone(const Download& result)
         // Reported over the running animation, as any error this handler does not catch; the window
         // stays open and can be cancelled.
         showError(result.queryError);
+        return;
+    }
+    if (result.unreachable) {
+        // The service refused the server this workstation names, or could not reach it.
+        ui->Animate1->stop();
+        ui->waitPanel->hide();
+        disconnectDb();
+        showUnconnected();
         return;
     }
     if (!result.hasRow) {

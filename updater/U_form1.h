@@ -1,6 +1,7 @@
 #pragma once
 
 #include "programcheck.h"
+#include "programfile.h"
 
 #include <QDialog>
 #include <QString>
@@ -12,12 +13,6 @@ class TForm1;
 }
 
 namespace vekupd {
-
-// Writes `bytes` as the program file `path` without ever leaving it half written: the bytes go to a
-// temporary file in the same folder, which is made executable and renamed over `path`. On failure the
-// temporary file is removed, `path` is untouched and *error says why. On success the temporary files
-// that earlier runs ended midway left beside `path` are removed too.
-bool writeProgramFile(const QString& path, const QByteArray& bytes, QString* error);
 
 
 // The updater's window: connects to the main catalog named by the registry value "ip", shows the
@@ -47,7 +42,13 @@ public:
         bool hasRow = false;
         bool written = false;
         QString writeError; // the stored program was refused, or could not be written
+        bool unreachable = false; // the update service refused or could not reach the server
     };
+
+    // Whether the update service does the work (it is installed on this machine).
+    bool viaService() const { return m_viaService; }
+    // Shows a step the update service reports on the wait panel.
+    void showServiceStep(const QString& step);
 
 public Q_SLOTS:
     void reject() override;
@@ -59,6 +60,9 @@ protected:
 
 private:
     void setOuterHeight(int height);
+    void showConnected();
+    void showUnconnected(); // the connection box, and the window unconnected
+    void connectThroughService();
     void disconnectDb();
     bool openQuery(QString* yhts, QString* diff, QByteArray* soft, bool* hasRow);
     void setBusy(bool busy);
@@ -68,6 +72,7 @@ private:
     QString m_folder;
     QString m_connectionName;
     bool m_connected = false;
+    bool m_viaService = false;
     int m_outerHeight = 282;
     QThread* m_worker = nullptr;
     bool m_buttonsBefore[3] = {};

@@ -1,8 +1,10 @@
 #include "registry.h"
 
+#include "formats/policy.h"
 #include "formats/registryfile.h"
 #include "formats/settingsfile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -92,9 +94,10 @@ bool createRegistryKey(const QString& key)
 QString odbcTemplate()
 {
     // A file that cannot be read gives the built-in template; one with a fault elsewhere still gives
-    // the template it names.
-    return vek::formats::readSettingsFile(vek::formats::settingsFilePath())
-        .updaterOdbc.value_or(vek::formats::defaultUpdaterOdbc());
+    // the template it names. The machine's policy takes the file's place.
+    vek::formats::SettingsFile s = vek::formats::readSettingsFile(vek::formats::settingsFilePath());
+    vek::formats::applyPolicy(s, vek::formats::readPolicy(), QCoreApplication::applicationDirPath());
+    return s.updaterOdbc.value_or(vek::formats::defaultUpdaterOdbc());
 }
 
 } // namespace vekupd

@@ -1,7 +1,10 @@
 #include "core/settings.h"
 
 #include "core/db/vekerror.h"
+#include "formats/policy.h"
 #include "formats/settingsfile.h"
+
+#include <QCoreApplication>
 
 #include <QDir>
 #include <QFileInfo>
@@ -37,12 +40,19 @@ Settings Settings::load()
     const QString path = formats::settingsFilePath();
     if (formats::settingsFileNamed() || QFileInfo::exists(path))
         return fromFile(path);
-    return defaults();
+    // No file: the built-in defaults, under the machine's policy all the same.
+    return fromParsed(formats::SettingsFile{}, {});
 }
 
 Settings Settings::fromFile(const QString& path)
 {
-    const formats::SettingsFile file = formats::readSettingsFile(path);
+    return fromParsed(formats::readSettingsFile(path), path);
+}
+
+Settings Settings::fromParsed(formats::SettingsFile file, const QString& path)
+{
+    // The administrators' policy takes the place of what the file says.
+    formats::applyPolicy(file, formats::readPolicy(), QCoreApplication::applicationDirPath());
     if (!file.error.isEmpty())
         throw VekError(file.error);
     Settings s = defaults();

@@ -10,7 +10,8 @@ namespace vek {
 
 // Deployment settings: the INI file named by $VEKORA_CONFIG, else vekora.ini beside the executable,
 // else built-in defaults that point at the demo databases in $XDG_DATA_HOME/vekora/. The file is read
-// by formats/settingsfile.h, the code the updater reads it with.
+// by formats/settingsfile.h, the code the updater reads it with; the machine's policy
+// (formats/policy.h) takes the place of its entries.
 class Settings {
 public:
     // Reads the settings as the client finds them; throws VekError naming the file when it is corrupt.
@@ -18,6 +19,9 @@ public:
     // Reads one file; throws VekError naming the file when it cannot be read or parsed.
     static Settings fromFile(const QString& path);
     static Settings defaults();
+    // The settings of a parsed file (`path`, "" for none) under the machine's policy; throws VekError
+    // naming the file or the policy value at the first fault.
+    static Settings fromParsed(formats::SettingsFile file, const QString& path);
 
     QString source; // the file read, "" for built-in defaults
 
