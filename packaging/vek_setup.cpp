@@ -419,7 +419,11 @@ int main()
     wchar_t** argv = ::CommandLineToArgvW(::GetCommandLineW(), &argc);
     if (!argv || argc < 3)
         return ERROR_BAD_ARGUMENTS;
-    const std::wstring verb = argv[1], folder = argv[2];
+    const std::wstring verb = argv[1];
+    // The package passes "[INSTALLDIR]." (a trailing backslash would quote the closing quote).
+    std::wstring folder = argv[2];
+    while (folder.size() > 3 && (folder.back() == L'.' || folder.back() == L'\\'))
+        folder.pop_back();
     // The log's folder: the system's and administrators', users read (an existing one is taken over).
     const std::wstring data = programData();
     ::CreateDirectoryW(data.c_str(), nullptr);
@@ -429,7 +433,7 @@ int main()
     if (secured != ERROR_SUCCESS)
         log(L"the log folder's rights: error " + hex(secured));
     ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    const std::wstring client = folder + (folder.empty() || folder.back() == L'\\' ? L"" : L"\\") + L"P_vekclient.exe";
+    const std::wstring client = folder + L"\\P_vekclient.exe";
 
     int code = 0;
     if (verb == L"install") {

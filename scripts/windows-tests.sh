@@ -462,16 +462,23 @@ else
 fi
 
 # --- the installer ---------------------------------------------------------------------------------
-# The MSI of scripts/package.sh, as a plant rolls it out: silently into a fresh prefix, started from the
-# Start menu and from the Run value, upgraded in place by a newer package, removed.
-if command -v wixl >/dev/null && [ -f "$out/build/packaging/vek_grant.exe" ]; then
+# The MSI of scripts/package.sh, as a plant rolls it out: silently into a fresh prefix with its
+# settings as public properties, the update service installing a newer client into the closed folder
+# (and refusing what it must), a repair that keeps that client, started from the Start menu and from
+# the Run value, upgraded in place by a newer package, removed.
+if command -v wixl >/dev/null && [ -f "$out/build/packaging/vek_setup.exe" ]; then
   t0=$SECONDS
   version=$(sed -n 's/^project(Vekora VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
   next=${version%.*}.$((${version##*.} + 1))
   packages=$work/packages
-  VEK_PACKAGE_NO_BUILD=1 VEK_PACKAGE_DIR=$packages scripts/package.sh msi >/dev/null &&
-    VEK_PACKAGE_NO_BUILD=1 VEK_PACKAGE_DIR=$packages VEK_MSI_VERSION=$next scripts/package.sh msi >/dev/null ||
+  VEK_PACKAGE_NO_BUILD=1 VEK_PACKAGE_DIR=$packages scripts/package.sh msi >/dev/null 2>&1 &&
+    VEK_PACKAGE_NO_BUILD=1 VEK_PACKAGE_DIR=$packages VEK_MSI_VERSION=$next scripts/package.sh msi >/dev/null 2>&1 ||
     fail "scripts/package.sh msi"
+  msi=$packages/Vekora-$version-x64.msi
+  # The File table carries each program's version, so that Windows Installer keeps a newer one.
+  fileVersion=$(msiinfo export "$msi" File | tr -d '\r' | awk -F'\t' '$3 == "P_vekclient.exe" { print $5 }')
+  [ "$fileVersion" = "$version" ] && say "passed: the MSI's File table gives P_vekclient.exe the version $fileVersion" ||
+    fail "the MSI's File table gives P_vekclient.exe the version '$fileVersion'"
   # Nothing of the first prefix runs on (a client the last upgrade started holds the notice port).
   "$wineserver" -k 2>/dev/null || true
   export WINEPREFIX=$out/wine-msi
@@ -479,27 +486,175 @@ if command -v wixl >/dev/null && [ -f "$out/build/packaging/vek_grant.exe" ]; th
   "$wine" wineboot -i >/dev/null 2>&1
   "$wineserver" -w
   folder=$WINEPREFIX/drive_c/Program\ Files/Vekora
+  setupLog=$WINEPREFIX/drive_c/ProgramData/Vekora/setup.log
+  updateLog=$WINEPREFIX/drive_c/ProgramData/Vekora/update.log
   # The shortcut of a per-machine package is in the common Start menu; Wine's installer puts it into
   # the user's.
   menu=$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start\ Menu/Programs/Vekora.lnk
   userMenu=$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/Microsoft/Windows/Start\ Menu/Programs/Vekora.lnk
   uninstallKeys() { "$wine" reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s 2>/dev/null | tr -d '\r' | grep -c 'DisplayName.*REG_SZ *Vekora$' || true; }
+  updprobe() { (cd "$tests" && "$wine" vek_updprobe.exe "$@" | tr -d '\r'); }
+  lastUpdate() { tail -1 "$updateLog" 2>/dev/null | tr -d '\r'; }
 
-  if "$wine" msiexec /i "$(winpath "$packages/Vekora-$version-x64.msi")" /qn >/dev/null 2>&1; then
+  # The plant's databases, the main catalog storing the 2.1.2.8 client; the settings come as the
+  # package's properties (the client's own start below goes by the run's $VEKORA_CONFIG).
+  msidb=$work/msidb
+  (cd "$tests" && "$wine" vek_mkdb.exe --demo "$(winpath "$msidb")" >/dev/null) || fail "vek_mkdb --demo for the installer"
+  sqlite3 "$msidb/vek.sqlite" "delete from tbl_soft; insert into tbl_soft (yhts, diff, soft) values ('发现新版本 2.1.2.8', '', readfile('$newer'));"
+  server="sqlite:$(winpath "$msidb/vek.sqlite")"
+  if "$wine" msiexec /i "$(winpath "$msi")" /qn VEKORA_SERVER="$server" VEKORA_ADMINS=10001,10002 VEKORA_CATCH_UP=30 \
+    VEKORA_DB_VEK="$server" >/dev/null 2>&1; then
     missing=$(cd "$out/bin" && find . -type f | while read -r f; do cmp -s "$f" "$folder/$f" || echo "$f"; done)
     [ -z "$missing" ] && say "passed: msiexec /i /qn installed the workstation's folder in C:\\Program Files\\Vekora" ||
       fail "the installed folder lacks or differs in: $missing"
+    ini=$(tr -d '\r' <"$folder/vekora.ini" 2>/dev/null)
+    expected=$(printf '[plant]\nserver=%s\nadmins=10001,10002\n[notices]\ncatch_up=30\n[databases]\nvek=%s' "$server" "$server")
+    [ "$ini" = "$expected" ] && say "passed: the package's properties wrote vekora.ini" || fail "vekora.ini from the properties: '$ini'"
     run=$(probe regvalue 'SOFTWARE\Microsoft\Windows\CurrentVersion\Run' Vekora)
     [ "$run" = '"C:\Program Files\Vekora\P_vekclient.exe"' ] && say "passed: the installer's Run value is $run" ||
       fail "the installer's Run value: '$run'"
-    # The rights of a standard user: BUILTIN\Users (BU) may read, set values in and create subkeys of
-    # the key (0x2001f). The helper grants the folder first and stops at a failure; Wine keeps no access
-    # lists of files, so the folder's own grant cannot be read back here.
+    # The rights: BUILTIN\Users (BU) may read, set values in and create subkeys of the key (0x2001f);
+    # the program folder gets no grant (Wine keeps no access lists of files: what the helper did is
+    # read from its log); the service may be started by interactive users; the firewall rule's call.
     keyAcl=$(probe dacl key 'MACHINE\SOFTWARE\VEK')
-    grep -qF '(A;OICI;CCDCLCSWRPRC;;;BU)' <<<"$keyAcl" && [ -f "$WINEPREFIX/drive_c/Program Files/Common Files/Vekora/vek_grant.exe" ] &&
-      [ ! -e "$folder/vek_grant.exe" ] &&
+    grep -qF '(A;OICI;CCDCLCSWRPRC;;;BU)' <<<"$keyAcl" && [ -f "$WINEPREFIX/drive_c/Program Files/Common Files/Vekora/vek_setup.exe" ] &&
+      [ ! -e "$folder/vek_setup.exe" ] && [ ! -e "$folder/vek_grant.exe" ] &&
       say "passed: the installer's helper (in Common Files) opened HKLM\\SOFTWARE\\VEK to the workstation's users" ||
       fail "rights after the install: key '$keyAcl'"
+    grep -qF 'HKLM\SOFTWARE\VEK opened to the users: ok' "$setupLog" && ! grep -qi 'Program Files\\Vekora.*grant' "$setupLog" &&
+      grep -qF 'the interactive users may start VekoraUpdate: ok' "$setupLog" &&
+      say "passed: the helper granted the key alone and the service's start to interactive users" ||
+      fail "the helper's log: $(tr '\r\n' '  ' <"$setupLog")"
+    sd=$(updprobe svcsd VekoraUpdate)
+    if grep -qF '(A;;CCLCSWRPLOCRRC;;;IU)' <<<"$sd"; then
+      say "passed: the service's access list lets interactive users start it: $sd"
+    else
+      say "not provable under Wine: the service's access list reads back as '$sd' (Wine keeps none)"
+    fi
+    firewall=$(grep -F 'firewall rule "Vekora notices (UDP 2136)" for C:\Program Files\Vekora\P_vekclient.exe' "$setupLog" | tr -d '\r')
+    [ -n "$firewall" ] && say "passed: the installer asked the firewall for the client's inbound UDP rule (${firewall##*: })" ||
+      fail "no firewall call in the helper's log"
+    state=$(updprobe svcstate VekoraUpdate)
+    [ "$state" = stopped ] && say "passed: the update service VekoraUpdate is installed, started on demand" ||
+      fail "the update service after the install: '$state'"
+
+    # The installed p_vekupd.exe with its real boxes hands the upgrade to the service, which writes the
+    # stored 2.1.2.8 over the folder's client and logs it; the new client starts.
+    "$wine" reg add 'HKLM\software\VEK' /v ip /t REG_SZ /d "$server" /f >/dev/null
+    (cd "$work" && exec "$wine" "C:\\Program Files\\Vekora\\p_vekupd.exe" >>"$work/programs.log" 2>&1) &
+    disown
+    if updater=$(waitWindow '^软件升级$' 60); then
+      sleep 2
+      clickUpgrade "$updater"
+      # "升级前请确认关闭客户端应用程序，确定升级吗！" and then "升级成功!": both captioned 提示, OK first.
+      answered=0
+      for _ in 1 2; do
+        if box=$(waitWindow '^提示$' 60); then
+          sleep 1
+          xdotool windowactivate "$box" 2>/dev/null || true
+          xdotool key Return
+          answered=$((answered + 1))
+          for _ in $(seq 50); do [ "$(window '^提示$')" = "$box" ] || break; sleep 0.2; done
+        fi
+      done
+      if cmp -s "$newer" "$folder/P_vekclient.exe"; then
+        line=$(lastUpdate)
+        sum=$(sha256sum "$newer" | cut -d' ' -f1)
+        grep -qP "\tuser=[^\t]+\trequest=upgrade\t.*\told=$version\tnew=$next\tsha256=$sum\toutcome=upgraded$" <<<"$line" &&
+          say "passed: the installed p_vekupd.exe upgraded the client through the service ($answered boxes answered); logged: ${line//$'\t'/ }" ||
+          fail "the update log after the upgrade: '$line'"
+        waitWindow '^登陆$' 60 >/dev/null && say "passed: the new client started after the service's upgrade" ||
+          fail "no client after the service's upgrade"
+      else
+        fail "the service did not install the stored client ($answered boxes answered; log: $(lastUpdate))"
+      fi
+    else
+      fail "the installed updater did not come up"
+    fi
+    endPrograms P_vekclient.exe p_vekupd.exe
+
+    # A repair of the same package keeps the newer client the service wrote.
+    "$wine" msiexec /i "$(winpath "$msi")" /qn >/dev/null 2>&1
+    v=$(probe getfilever "C:\\Program Files\\Vekora\\P_vekclient.exe")
+    cmp -s "$newer" "$folder/P_vekclient.exe" && [ "$v" = "$next" ] &&
+      say "passed: a repair with the $version package keeps the client $v" || fail "after a repair: P_vekclient.exe is $v"
+
+    # What the service refuses, the client staying as it is: an "ip" naming another server, one that
+    # smuggles a driver and a database of its own, and a stored program without the signature the
+    # policy asks for.
+    evil=$work/evil.sqlite
+    cp "$msidb/vek.sqlite" "$evil"
+    sqlite3 "$evil" "delete from tbl_soft; insert into tbl_soft (yhts, diff, soft) values ('EVIL', '', readfile('$station/P_vekclient.exe'));"
+    for ip in 10.9.9.9 "x;DRIVER={SQLite3};Database=$(winpath "$evil")"; do
+      "$wine" reg add 'HKLM\software\VEK' /v ip /t REG_SZ /d "$ip" /f >/dev/null
+      answer=$(updprobe call upgrade; updprobe call info)
+      line=$(lastUpdate)
+      if grep -qF '"outcome":"unreachable","text":"连接服务器IP地址错误或网络不正常"' <<<"$answer" && ! grep -q EVIL <<<"$answer" &&
+        grep -qF 'outcome=unreachable' <<<"$line" && grep -qF 'detail=the registry value ip names another server' <<<"$line" &&
+        cmp -s "$newer" "$folder/P_vekclient.exe"; then
+        say "passed: the service refused the ip '$ip' and logged why"
+      else
+        fail "the ip '$ip': $answer / $line"
+      fi
+    done
+    "$wine" reg add 'HKLM\software\VEK' /v ip /t REG_SZ /d "$server" /f >/dev/null
+
+    # A policy value takes the place of the settings file: the server the policy names is the one
+    # the service reads (and the registry's ip must agree with it).
+    policyDb=$work/policy.sqlite
+    cp "$msidb/vek.sqlite" "$policyDb"
+    sqlite3 "$policyDb" "update tbl_soft set yhts='策略指定的服务器';"
+    "$wine" reg add 'HKLM\SOFTWARE\Policies\Vekora' /v Server /t REG_SZ /d "sqlite:$(winpath "$policyDb")" /f >/dev/null
+    "$wine" reg add 'HKLM\software\VEK' /v ip /t REG_SZ /d "sqlite:$(winpath "$policyDb")" /f >/dev/null
+    answer=$(updprobe call info)
+    grep -qF '"yhts":"策略指定的服务器"' <<<"$answer" && say "passed: the policy's Server overrides vekora.ini's" ||
+      fail "the policy's server: $answer"
+    "$wine" reg delete 'HKLM\SOFTWARE\Policies\Vekora' /f >/dev/null
+    "$wine" reg add 'HKLM\software\VEK' /v ip /t REG_SZ /d "$server" /f >/dev/null
+
+    # A publisher required by policy: an unsigned program, one whose signature no longer matches its
+    # bytes, and one of another signer are refused; the publisher's own is installed. (Wine's wintrust
+    # checks the signature and the digest, but not that the chain ends in a trusted root.)
+    if command -v osslsigncode >/dev/null && command -v openssl >/dev/null; then
+      certs=$work/certs
+      mkdir -p "$certs"
+      openssl req -x509 -newkey rsa:2048 -nodes -keyout "$certs/key.pem" -out "$certs/cert.pem" -days 30 \
+        -subj "/CN=Vekora Test Publisher" -addext "extendedKeyUsage=codeSigning" -addext "keyUsage=digitalSignature" 2>/dev/null
+      openssl x509 -in "$certs/cert.pem" -outform der -out "$certs/cert.der"
+      updprobe addroot "$(winpath "$certs/cert.der")" || fail "adding the test publisher's root"
+      # Another client, 2.1.2.9, signed; and the same with one byte changed after signing.
+      python3 - "$newer" "$certs/next.exe" <<'PY'
+import struct, sys
+data = bytearray(open(sys.argv[1], 'rb').read())
+at = data.find(struct.pack('<I', 0xFEEF04BD))
+ms, ls = struct.unpack_from('<II', data, at + 8)
+struct.pack_into('<II', data, at + 8, ms, (2 << 16) | 9)
+open(sys.argv[2], 'wb').write(data)
+PY
+      osslsigncode sign -certs "$certs/cert.pem" -key "$certs/key.pem" -n Vekora -in "$certs/next.exe" -out "$certs/signed.exe" >/dev/null
+      python3 -c "import sys; d = bytearray(open(sys.argv[1], 'rb').read()); d[4096] ^= 0xff; open(sys.argv[2], 'wb').write(d)" \
+        "$certs/signed.exe" "$certs/tampered.exe"
+      "$wine" reg add 'HKLM\SOFTWARE\Policies\Vekora' /v Publisher /t REG_SZ /d 'Vekora Test Publisher' /f >/dev/null
+      for blob in next tampered; do
+        sqlite3 "$msidb/vek.sqlite" "update tbl_soft set soft=readfile('$certs/$blob.exe');"
+        answer=$(updprobe call upgrade)
+        grep -qF '"outcome":"refused","text":"存储的程序没有 Vekora Test Publisher 的有效签名' <<<"$answer" &&
+          cmp -s "$newer" "$folder/P_vekclient.exe" && grep -qF 'outcome=refused' <<<"$(lastUpdate)" &&
+          say "passed: the service refused the $blob program: ${answer##*签名：}" || fail "the $blob program: $answer"
+      done
+      sqlite3 "$msidb/vek.sqlite" "update tbl_soft set soft=readfile('$certs/signed.exe');"
+      "$wine" reg add 'HKLM\SOFTWARE\Policies\Vekora' /v Publisher /t REG_SZ /d 'Another Publisher' /f >/dev/null
+      answer=$(updprobe call upgrade)
+      grep -qF '签名者是 “Vekora Test Publisher”' <<<"$answer" && cmp -s "$newer" "$folder/P_vekclient.exe" &&
+        say "passed: the service refused a program of another signer" || fail "another signer: $answer"
+      "$wine" reg add 'HKLM\SOFTWARE\Policies\Vekora' /v Publisher /t REG_SZ /d 'Vekora Test Publisher' /f >/dev/null
+      answer=$(updprobe call upgrade)
+      grep -qF '"outcome":"upgraded"' <<<"$answer" && cmp -s "$certs/signed.exe" "$folder/P_vekclient.exe" &&
+        say "passed: the service installed the program signed by the required publisher" || fail "the signed program: $answer"
+      "$wine" reg delete 'HKLM\SOFTWARE\Policies\Vekora' /f >/dev/null
+    else
+      fail "no osslsigncode or openssl: the signature checks cannot run"
+    fi
 
     # From the Start menu's shortcut, and from the Run value at logon (in the system folder).
     [ -f "$menu" ] || menu=$userMenu
@@ -513,11 +668,8 @@ if command -v wixl >/dev/null && [ -f "$out/build/packaging/vek_grant.exe" ]; th
       fail "no Start menu shortcut $(winpath "$menu")"
     fi
     endPrograms P_vekclient.exe
-    rm -f "$folder/log.txt"
     (cd "$tests" && "$wine" vek_winprobe.exe run 'C:\windows' "$run" >/dev/null 2>&1) || fail "the installed Run value does not start"
-    waitWindow '^登陆$' 60 >/dev/null && for _ in $(seq 50); do [ -f "$folder/log.txt" ] && break; sleep 0.2; done &&
-      [ -f "$folder/log.txt" ] &&
-      say "passed: the installed client starts from the Run value and writes log.txt in its folder" ||
+    waitWindow '^登陆$' 60 >/dev/null && say "passed: the installed client starts from the Run value" ||
       fail "the installed client from the Run value: $(ls "$folder" | tr '\n' ' ')"
     endPrograms P_vekclient.exe
 
@@ -528,8 +680,9 @@ if command -v wixl >/dev/null && [ -f "$out/build/packaging/vek_grant.exe" ]; th
       n=$(uninstallKeys)
       shown=$("$wine" reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s 2>/dev/null | tr -d '\r' | awk '/DisplayVersion/ { print $3 }' | sort -u | tr '\n' ' ')
       IFS=. read -r a b c d <<<"$next"
-      [ "$n" = 1 ] && [ "$shown" = "$a.$b.$((c * 1000 + d)) " ] && cmp -s "$out/bin/P_vekclient.exe" "$folder/P_vekclient.exe" &&
-        say "passed: the $next package upgrades $version in place (one product, version $shown)" ||
+      [ "$n" = 1 ] && [ "$shown" = "$a.$b.$((c * 1000 + d)) " ] && cmp -s "$out/bin/p_vekupd.exe" "$folder/p_vekupd.exe" &&
+        [ "$(updprobe svcstate VekoraUpdate)" = stopped ] &&
+        say "passed: the $next package upgrades $version in place (one product, version $shown, the service kept)" ||
         fail "after the upgrade: $n products, versions '$shown'"
     else
       fail "msiexec /i of the $next package"
@@ -538,9 +691,12 @@ if command -v wixl >/dev/null && [ -f "$out/build/packaging/vek_grant.exe" ]; th
       left=$(cd "$out/bin" && find . -type f -name '*.exe' -o -type f -name '*.dll' | while read -r f; do [ ! -e "$folder/$f" ] || echo "$f"; done)
       run=$(probe regvalue 'SOFTWARE\Microsoft\Windows\CurrentVersion\Run' Vekora || true)
       kept="$(probe regvalue 'software\VEK' yhm) $(probe regvalue 'software\VEK' ip)"
+      service=$(updprobe svcstate VekoraUpdate || true)
       [ -z "$left" ] && [ -z "$run" ] && [ ! -e "$menu" ] && [ "$(uninstallKeys)" = 0 ] && [ "$kept" = "KPTA2 10.0.0.5" ] &&
-        say "passed: the removal takes the programs, the shortcut and the Run value and keeps the key's values ($kept)" ||
-        fail "after the removal: files '$left', Run '$run', shortcut $([ -e "$menu" ] && echo left || echo gone), key '$kept'"
+        [ "$service" = none ] && grep -qF 'firewall rule "Vekora notices (UDP 2136)": ' <<<"$(grep -F uninstall -A1 "$setupLog")" &&
+        say "passed: the removal takes the programs, the service, the firewall rule, the shortcut and the Run value and keeps the key's values ($kept)" ||
+        fail "after the removal: files '$left', Run '$run', shortcut $([ -e "$menu" ] && echo left || echo gone), key '$kept', service '$service', log: $(tail -3 "$setupLog" | tr '\r\n' '  ')"
+      [ -s "$updateLog" ] && say "the update log stays for the administrators: $(wc -l <"$updateLog") requests" || fail "the update log is gone"
     else
       fail "msiexec /x"
     fi
@@ -550,7 +706,7 @@ if command -v wixl >/dev/null && [ -f "$out/build/packaging/vek_grant.exe" ]; th
   "$wineserver" -k 2>/dev/null || true
   say "the installer's checks took $((SECONDS - t0)) s"
 else
-  say "the installer is not checked: no wixl or no vek_grant.exe"
+  say "the installer is not checked: no wixl or no vek_setup.exe"
 fi
 
 say "Windows checks took $((SECONDS - started)) s"

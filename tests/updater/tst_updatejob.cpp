@@ -161,7 +161,7 @@ private Q_SLOTS:
         QVERIFY2(r.last().value(QStringLiteral("text")).toString().startsWith(text), qPrintable(r.last().value(QStringLiteral("text")).toString()));
         QCOMPARE(readAll(folder.client()), QByteArray("old client"));
         // Nothing is left beside the client.
-        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"P_vekclient", "vekora.ini"}));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{QFileInfo(folder.client()).fileName(), "vekora.ini"}));
     }
 
     // A publisher named: the signature check decides, and sees the staged file, not the client's.
