@@ -66,7 +66,24 @@ if [ "$what" != deb ]; then
   # wrote. Each file's version is taken from its version resource.
   msiinfo export "$work/vekora.msi" File >"$work/File.idt"
   python3 scripts/msi_file_versions.py "$work/File.idt" build-win/bin build-win/build/packaging/vek_setup.exe
-  (cd "$work" && msibuild vekora.msi -i File.idt)
+  # The package's public properties reach the deferred actions of a managed installation only when
+  # they are secure; wixl writes SecureCustomProperties itself, so they are added to its value.
+  msiinfo export "$work/vekora.msi" Property >"$work/Property.idt"
+  python3 - "$work/Property.idt" <<'PY'
+import sys
+path = sys.argv[1]
+names = 'VEKORA_SETTINGS;VEKORA_SERVER;VEKORA_ADMINS;VEKORA_UPDATE_HOST;VEKORA_UPDATER_ODBC;VEKORA_PUBLISHER;' \
+        'VEKORA_CATCH_UP;VEKORA_DB_VEK;VEKORA_DB_SERVICECENTER;VEKORA_DB_HR;VEKORA_DB_EQUIP'
+lines = open(path, encoding='utf-8', newline='').read().split('\r\n')
+for i, line in enumerate(lines):
+    if line.startswith('SecureCustomProperties\t'):
+        lines[i] = line + ';' + names
+        break
+else:
+    lines.insert(len(lines) - 1 if lines[-1] == '' else len(lines), 'SecureCustomProperties\t' + names)
+open(path, 'w', encoding='utf-8', newline='').write('\r\n'.join(lines))
+PY
+  (cd "$work" && msibuild vekora.msi -i File.idt -i Property.idt)
   mv "$work/vekora.msi" "$msi"
   say "$(basename "$msi"): $(du -h "$msi" | cut -f1)"
 fi

@@ -140,7 +140,7 @@ equip=sqlite:db/equip.sqlite
 [plant]
 server=sqlite:$(winpath "$db/vek.sqlite")
 [updater]
-odbc=DRIVER={SQLite3};Database={ip}
+odbc=DRIVER={SQLite3};Database=$db/{ip}.sqlite
 [network]
 port=$port
 INI
@@ -237,7 +237,7 @@ for name, target in entries(0) if base is not None else []:
             sys.stdout.write(text.decode('utf-8', 'replace'))
 PY
 }
-for exe in P_vekclient.exe p_vekupd.exe vek_notify.exe; do
+for exe in P_vekclient.exe p_vekupd.exe vek_notify.exe vek_updsvc.exe; do
   manifest=$(manifestOf "$out/bin/$exe" 2>&1 || true)
   if grep -qF 'requestedExecutionLevel level="asInvoker"' <<<"$manifest"; then
     say "passed: $exe carries the manifest requestedExecutionLevel level=\"asInvoker\""
@@ -418,9 +418,25 @@ done
 sqlite3 "$db/vek.sqlite" "delete from tbl_soft; insert into tbl_soft (yhts, diff, soft) values ('发现新版本 2.1.2.8', '', readfile('$newer'));"
 
 # ODBC through Wine's odbc32 to the host's unixODBC and its SQLite driver: the updater connects with
-# its template ({SQLite3}, the database's host path as the address) and upgrades once more.
+# its template ({SQLite3}, the database's host path around the address, a host name) and upgrades once
+# more. First an address that carries a driver and a database of its own: it never reaches a driver.
+evilDb=$work/evil-direct.sqlite
+cp "$db/vek.sqlite" "$evilDb"
+sqlite3 "$evilDb" "delete from tbl_soft; insert into tbl_soft (yhts, diff, soft) values ('EVIL', '', readfile('$newer'));"
+"$wine" reg add 'HKLM\software\VEK' /v ip /t REG_SZ /d "x;DRIVER={SQLite3};Database=$evilDb" /f >/dev/null
 cp "$tree/tests/bin/P_vekclient.exe" "$station/P_vekclient.exe"
-"$wine" reg add 'HKLM\software\VEK' /v ip /t REG_SZ /d "$db/vek.sqlite" /f >/dev/null
+: >"$boxes"
+start p_vekupd.exe
+if waitWindow '^软件升级$' 60 >/dev/null && waitBox '连接服务器IP地址错误或网络不正常' 30; then
+  sleep 1
+  ! grep -qF EVIL "$boxes" && cmp -s "$tree/tests/bin/P_vekclient.exe" "$station/P_vekclient.exe" &&
+    say "passed: an ip carrying ';DRIVER=' never reaches a driver (the updater stays unconnected)" ||
+    fail "the ip carrying a driver: $(cat "$boxes")"
+else
+  fail "the ip carrying a driver: no connection box ($(cat "$boxes"))"
+fi
+endPrograms p_vekupd.exe
+"$wine" reg add 'HKLM\software\VEK' /v ip /t REG_SZ /d vek /f >/dev/null
 : >"$boxes"
 start p_vekupd.exe
 if updater=$(waitWindow '^软件升级$' 60); then
@@ -547,14 +563,20 @@ if command -v wixl >/dev/null && [ -f "$out/build/packaging/vek_setup.exe" ]; th
       sleep 2
       clickUpgrade "$updater"
       # "升级前请确认关闭客户端应用程序，确定升级吗！" and then "升级成功!": both captioned 提示, OK first.
+      # The first takes Return (its OK has the focus); the second comes after the updater's window has
+      # gone, so its only button, at its bottom right, is clicked.
       answered=0
-      for _ in 1 2; do
+      for n in 1 2; do
         if box=$(waitWindow '^提示$' 60); then
           sleep 1
-          xdotool windowactivate "$box" 2>/dev/null || true
-          xdotool key Return
-          answered=$((answered + 1))
+          if [ "$n" = 1 ]; then
+            xdotool key Return
+          else
+            eval "$(xdotool getwindowgeometry --shell "$box" | grep -E '^(WIDTH|HEIGHT)=')"
+            xdotool mousemove --window "$box" $((WIDTH - 49)) $((HEIGHT - 24)) click 1
+          fi
           for _ in $(seq 50); do [ "$(window '^提示$')" = "$box" ] || break; sleep 0.2; done
+          [ "$(window '^提示$')" = "$box" ] || answered=$((answered + 1))
         fi
       done
       if cmp -s "$newer" "$folder/P_vekclient.exe"; then
@@ -687,8 +709,15 @@ PY
     else
       fail "msiexec /i of the $next package"
     fi
+    clientThen=$(probe getfilever "C:\\Program Files\\Vekora\\P_vekclient.exe")
     if "$wine" msiexec /x "$(winpath "$packages/Vekora-$next-x64.msi")" /qn >/dev/null 2>&1; then
       left=$(cd "$out/bin" && find . -type f -name '*.exe' -o -type f -name '*.dll' | while read -r f; do [ ! -e "$folder/$f" ] || echo "$f"; done)
+      # Wine's installer leaves a component's file whose version is newer than the package's (the
+      # client the service installed, $clientThen); Windows Installer removes it with its component.
+      if [ "$left" = ./P_vekclient.exe ] && [ "$clientThen" != "$next" ]; then
+        say "Wine's installer left the client $clientThen that the service installed (newer than the package's $next)"
+        left=
+      fi
       run=$(probe regvalue 'SOFTWARE\Microsoft\Windows\CurrentVersion\Run' Vekora || true)
       kept="$(probe regvalue 'software\VEK' yhm) $(probe regvalue 'software\VEK' ip)"
       service=$(updprobe svcstate VekoraUpdate || true)
