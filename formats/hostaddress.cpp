@@ -1,5 +1,7 @@
 #include "formats/hostaddress.h"
 
+#include <QList>
+
 namespace vek::formats {
 
 namespace {
