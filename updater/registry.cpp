@@ -1,5 +1,7 @@
 #include "registry.h"
 
+#include "formats/hostaddress.h"
+
 #include "formats/registryfile.h"
 #include "formats/settingsfile.h"
 
@@ -95,6 +97,13 @@ QString odbcTemplate()
     // the template it names.
     return vek::formats::readSettingsFile(vek::formats::settingsFilePath())
         .updaterOdbc.value_or(vek::formats::defaultUpdaterOdbc());
+}
+
+std::optional<QString> odbcConnectionString(const QString& templ, const QString& ip)
+{
+    if (!vek::formats::isServerAddress(ip))
+        return std::nullopt;
+    return QString(templ).replace(QStringLiteral("{ip}"), ip);
 }
 
 } // namespace vekupd

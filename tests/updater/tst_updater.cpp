@@ -293,6 +293,36 @@ private Q_SLOTS:
         qunsetenv("VEKORA_CONFIG");
     }
 
+    // An address that carries keys of its own for the connection string (here another driver and a
+    // database holding a program of its own) is not connected to at all: the window shows what it
+    // shows for a server it cannot reach, and nothing of that database.
+    void addressWithConnectionKeysIsNotConnected()
+    {
+        TestWorld w;
+        w.storeSoftware(QStringLiteral("另一个数据库的程序"), QStringLiteral("不应显示"), markingProgram("other"));
+        writeRegistry(w, "\"ip\"=\"x;DRIVER={SQLite3};Database=" + w.dbFile(QStringLiteral("vek")).toUtf8() + "\"\n");
+        qputenv("VEKORA_CONFIG", (w.dir() + QStringLiteral("/none.ini")).toUtf8()); // the built-in template
+        Folder folder;
+        Boxes boxes;
+        {
+            TForm1 f(folder.path());
+            f.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&f));
+            QCOMPARE(boxes.seen, QStringList{kConnectError});
+            QVERIFY(!f.connected());
+            QVERIFY(f.ui->lb_ts->text().isEmpty());
+            QVERIFY(f.ui->Memo2->toPlainText().isEmpty());
+            QVERIFY(!f.ui->sjButton->isEnabled());
+            QVERIFY(f.ui->ljButton->isEnabled());
+            QCOMPARE(f.frameGeometry().height(), 331);
+            f.ui->ljButton->click(); // another try reads the same address and refuses it again
+            QCOMPARE(boxes.seen, (QStringList{kConnectError, kConnectError}));
+            QVERIFY(f.ui->lb_ts->text().isEmpty());
+        }
+        QCOMPARE(readAll(folder.path(QStringLiteral("P_vekclient"))), kOldClient);
+        qunsetenv("VEKORA_CONFIG");
+    }
+
     void typedAddressIsIgnoredAndConnectRetries()
     {
         TestWorld w;

@@ -6,6 +6,7 @@
 #include "avi.h"
 #include "boxes.h"
 #include "programcheck.h"
+#include "registry.h"
 #include "testworld.h"
 #include "ui_U_form1.h"
 
@@ -186,6 +187,36 @@ private Q_SLOTS:
             QVERIFY(!taken);
             QVERIFY2(error.startsWith(expected), qPrintable(error));
         }
+    }
+
+    // The server address from the registry goes into the connection template only when it is a host
+    // name or a dotted IPv4 address: anything else could add keys of its own (another driver, another
+    // database) and gives no connection string at all.
+    void connectionString_data()
+    {
+        QTest::addColumn<QString>("ip");
+        QTest::addColumn<QString>("expected"); // "<none>": no connection string
+        const QString none = QStringLiteral("<none>");
+        QTest::newRow("dotted address") << "10.0.0.5" << "DRIVER={FreeTDS};SERVER=10.0.0.5;UID=sa";
+        QTest::newRow("host name") << "db01.plant.local" << "DRIVER={FreeTDS};SERVER=db01.plant.local;UID=sa";
+        QTest::newRow("another driver and database") << "x;DRIVER={SQLite3};Database=/tmp/e.db" << none;
+        QTest::newRow("another user") << "10.0.0.5;UID=sa" << none;
+        QTest::newRow("blank inside") << "a b" << none;
+        QTest::newRow("blank after") << "10.0.0.5 " << none;
+        QTest::newRow("braces") << "{x}" << none;
+        QTest::newRow("equals sign") << "a=b" << none;
+        QTest::newRow("quote") << "db01'" << none;
+        QTest::newRow("empty") << "" << none;
+        QTest::newRow("the placeholder itself") << "{ip}" << none;
+        QTest::newRow("short form") << "127.1" << none;
+        QTest::newRow("IPv6") << "::1" << none;
+    }
+    void connectionString()
+    {
+        QFETCH(QString, ip);
+        QFETCH(QString, expected);
+        const auto built = odbcConnectionString(QStringLiteral("DRIVER={FreeTDS};SERVER={ip};UID=sa"), ip);
+        QCOMPARE(built.value_or(QStringLiteral("<none>")), expected);
     }
 
     // The stored program is fetched and written away from the window's thread: the wait panel shows
