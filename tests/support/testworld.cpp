@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -244,6 +245,30 @@ QString WorkstationClock::stamp() const
     return m_now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
+
+#ifndef Q_OS_WIN
+QString machineLibrary(const QByteArray& name)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (maps.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : maps.readAll().split('\n')) {
+            const qsizetype slash = line.indexOf('/');
+            if (slash > 0 && line.endsWith("/" + name))
+                return QString::fromLocal8Bit(line.mid(slash));
+        }
+    QStringList folders;
+    for (const QString& root : {QStringLiteral("/lib"), QStringLiteral("/usr/lib")})
+        for (const QString& multiarch : QDir(root).entryList({QStringLiteral("*-linux-*")}, QDir::Dirs))
+            folders << root + QLatin1Char('/') + multiarch;
+    folders << QStringLiteral("/lib64") << QStringLiteral("/usr/lib64") << QStringLiteral("/lib") << QStringLiteral("/usr/lib");
+    for (const QString& folder : std::as_const(folders)) {
+        const QString path = folder + QLatin1Char('/') + QString::fromLocal8Bit(name);
+        if (QFileInfo(path).isFile())
+            return path;
+    }
+    return {};
+}
+#endif
 
 namespace {
 

@@ -483,6 +483,11 @@ private Q_SLOTS:
                                                       << QStringList{kConfirm};
         QTest::newRow("a 32-bit program") << QList<QByteArray>{craftedElf(3, false)} << true << int(IdOk)
                                           << QStringLiteral("error: 数据库中存储的不是可执行程序：是 32 位程序") << QStringList{kConfirm};
+        // A shared library of the machine has headers like a program's, but no way to start.
+        const QString libz = machineLibrary("libz.so.1");
+        QTest::newRow("the machine's libz.so.1") << QList<QByteArray>{libz.isEmpty() ? QByteArray("<no libz.so.1 on this machine>") : readAll(libz)}
+                                                 << true << int(IdOk)
+                                                 << QStringLiteral("error: 数据库中存储的不是可执行程序：是共享库，不是程序") << QStringList{kConfirm};
         // 64 bytes of ELF header whose table offsets wrap past the end of the address space when the
         // table's size is added: the bound check must not be fooled into reading there.
         // The other table is left out (no entries at offset 0), as a stripped-down header would.
