@@ -143,6 +143,37 @@ long residentKiB()
     return 0;
 }
 
+namespace {
+
+quint64 little(const QByteArray& b, qsizetype at, int size)
+{
+    quint64 v = 0;
+    for (int i = size - 1; i >= 0; --i)
+        v = v << 8 | uchar(b[at + i]);
+    return v;
+}
+
+// The file offset of the section `name` of a 64-bit little-endian ELF file, -1 when there is none.
+qsizetype elfSectionOffset(const QByteArray& b, const QByteArray& name)
+{
+    if (b.size() < 64 || !b.startsWith("\x7f" "ELF") || b[4] != 2 || b[5] != 1)
+        return -1;
+    const quint64 shoff = little(b, 0x28, 8), shentsize = little(b, 0x3A, 2), shnum = little(b, 0x3C, 2),
+                  shstrndx = little(b, 0x3E, 2);
+    if (shentsize != 64 || shstrndx >= shnum || shoff > quint64(b.size()) || shnum * 64 > quint64(b.size()) - shoff)
+        return -1;
+    const quint64 strings = little(b, qsizetype(shoff + shstrndx * 64 + 0x18), 8);
+    for (quint64 i = 0; i < shnum; ++i) {
+        const qsizetype sh = qsizetype(shoff + i * 64);
+        const quint64 at = strings + little(b, sh, 4);
+        if (at < quint64(b.size()) && QByteArray(b.constData() + at, qsizetype(qMin<quint64>(quint64(b.size()) - at, 256))).startsWith(name + '\0'))
+            return qsizetype(little(b, sh + 0x18, 8));
+    }
+    return -1;
+}
+
+} // namespace
+
 QByteArray newerClient(const QString& program)
 {
     QFile f(program.isEmpty() ? QStringLiteral(VEK_BIN_DIR "/P_vekclient") : program);
@@ -150,9 +181,15 @@ QByteArray newerClient(const QString& program)
         qFatal("the built client cannot be read");
     QByteArray client = f.readAll();
     const QByteArray stamp = QByteArray::fromHex("0100020007000200"); // 2.1.2.7 in the version section
+    const QByteArray newer = QByteArray::fromHex("0100020008000200");
+    // In an ELF file the stamp is looked for in its section only: the same eight bytes may stand
+    // elsewhere (in the debugging information, say).
+    const qsizetype section = elfSectionOffset(client, ".vek.version");
+    if (section >= 0 && client.mid(section, stamp.size()) == stamp)
+        return client.replace(section, stamp.size(), newer);
     if (client.count(stamp) != 1)
         qFatal("the client's version stamp 2.1.2.7 was not found exactly once");
-    return client.replace(stamp, QByteArray::fromHex("0100020008000200"));
+    return client.replace(stamp, newer);
 }
 
 QString TestWorld::value(const QString& role, const QString& select) const
