@@ -32,6 +32,8 @@ TestWorld::TestWorld(bool demo)
     if (!err.isEmpty())
         qFatal("cannot create the test databases: %s", qPrintable(err));
     QDir().mkpath(m_dir.path() + QStringLiteral("/cwd"));
+    // The user's own folder, as the client's working folder must be to have its files written there.
+    QFile::setPermissions(m_dir.path() + QStringLiteral("/cwd"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QDir::setCurrent(m_dir.path() + QStringLiteral("/cwd"));
     qputenv("VEKORA_REGISTRY", (m_dir.path() + QStringLiteral("/HKLM.reg")).toUtf8());
 }
