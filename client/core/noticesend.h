@@ -48,8 +48,8 @@ public:
 
     void start();
     // Brings the send to its end now, for a program that is ending: waits until the rows are committed
-    // or rolled back, then sends the remaining datagrams without the pause. `ended` has been emitted
-    // when it returns.
+    // or rolled back, then sends the remaining datagrams without the pause (a host name's lookup is
+    // started, never waited for). `ended` has been emitted when it returns.
     void finishNow();
     bool isRunning() const { return m_state != State::Ended && m_state != State::Idle; }
 
@@ -81,6 +81,7 @@ private:
     QList<QPair<QString, QByteArray>> m_outbox; // address, datagram
     int m_total = 0;
     int m_sent = 0;
+    QString m_lookupError; // the first datagram to a host name that was not sent
     QTimer m_pace;
     UdpClient m_udp;
 };
