@@ -32,9 +32,10 @@ NoticeSend::NoticeSend(const db::Connection& catalog, QList<Delivery> rows, quin
     connect(&m_pace, &QTimer::timeout, this, &NoticeSend::sendNext);
     // A datagram to a host name goes out once the name is looked up; the send ends when the last
     // lookup has, and a datagram that got nowhere makes its outcome a failure naming the host.
-    m_udp.setFailedHook([this](const QString&, const QString& error) {
+    m_udp.setFailedHook([this](const QString& host, const QString& error) {
         if (m_lookupError.isEmpty())
             m_lookupError = error;
+        m_lookupFailures.append({host, error});
     });
     m_udp.setSettledHook([this] {
         if (m_state == State::Sending && m_outbox.isEmpty() && !m_pace.isActive())
