@@ -172,12 +172,13 @@ void TForm1::ljButtonClick()
             url.setQuery(QStringLiteral("mode=rw"));
             db.setDatabaseName(url.toString(QUrl::FullyEncoded));
             db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
-        } else {
+            ok = db.open();
+        } else if (const auto connection = odbcConnectionString(odbcTemplate(), ip)) {
             db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_connectionName);
-            db.setDatabaseName(odbcTemplate().replace(QStringLiteral("{ip}"), ip));
+            db.setDatabaseName(*connection);
             db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=10"));
-        }
-        ok = db.open();
+            ok = db.open();
+        } // else an address that is no server address: nothing is connected to
     }
     if (!ok) {
         disconnectDb();

@@ -1,5 +1,11 @@
 #include "programcheck.h"
 
+#include <QFile>
+#include <QFileInfo>
+
+#include <optional>
+#include <utility>
+
 namespace vekupd {
 
 namespace {
@@ -57,6 +63,94 @@ QString peMachineName(quint64 machine)
     }
 }
 
+// The value of DT_FLAGS_1 in the dynamic section of `size` bytes at `offset` (inside the bytes), 0 when
+// it has none.
+quint64 dynamicFlags1(const QByteArray& b, quint64 offset, quint64 size, bool is64)
+{
+    const quint64 entry = is64 ? 16 : 8, word = is64 ? 8 : 4;
+    for (quint64 at = 0; at + entry <= size; at += entry) {
+        const quint64 tag = rd(b, offset + at, int(word));
+        if (tag == 0) // DT_NULL
+            break;
+        if (tag == 0x6ffffffb) // DT_FLAGS_1
+            return rd(b, offset + at + word, int(word));
+    }
+    return 0;
+}
+
+// The program interpreter a program names (PT_INTERP, `size` bytes at `offset`, inside the bytes): a
+// path that ends at its first NUL inside the segment, the one the target's programs name.
+bool checkInterpreter(const QByteArray& b, quint64 offset, quint64 size, const ProgramTarget& t, QString* error)
+{
+    const QByteArray segment = b.mid(qsizetype(offset), qsizetype(size));
+    const qsizetype nul = segment.indexOf('\0');
+    if (nul <= 0)
+        return notAProgram(error, QStringLiteral("程序解释器的路径无效"));
+    const QByteArray path = segment.left(nul);
+    if (t.interpreter.isEmpty() || path == t.interpreter)
+        return true;
+    // Another path to the same file (e.g. /lib/x86_64-linux-gnu/ld-linux-x86-64.so.2 for /lib64/…).
+    const QString ours = QFileInfo(QString::fromLocal8Bit(t.interpreter)).canonicalFilePath();
+    if (!ours.isEmpty() && path.startsWith('/') && QFileInfo(QString::fromLocal8Bit(path)).canonicalFilePath() == ours)
+        return true;
+    return notAProgram(error, QStringLiteral("需要程序解释器 %1，本机的是 %2")
+                                  .arg(QString::fromUtf8(path.left(200)), QString::fromLocal8Bit(t.interpreter)));
+}
+
+#ifndef Q_OS_WIN
+// The program interpreter of the running program, from its own file's PT_INTERP; empty when it cannot
+// be read (no /proc) or it names none (a statically linked build). Every read is bounded.
+QByteArray ownInterpreter()
+{
+    QFile self(QStringLiteral("/proc/self/exe"));
+    if (!self.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray head = self.read(64);
+    const bool is64 = sizeof(void*) == 8;
+    if (head.size() < (is64 ? 64 : 52) || !head.startsWith("\x7f" "ELF"))
+        return {};
+    const quint64 phoff = is64 ? rd(head, 0x20, 8) : rd(head, 0x1C, 4);
+    const quint64 at = is64 ? 0x34 : 0x28;
+    const quint64 phentsize = rd(head, at + 2, 2), phnum = rd(head, at + 4, 2);
+    if (phentsize != (is64 ? 56 : 32) || phnum == 0 || !self.seek(qint64(phoff)))
+        return {};
+    const QByteArray table = self.read(qint64(phentsize * phnum));
+    if (quint64(table.size()) != phentsize * phnum)
+        return {};
+    for (quint64 i = 0; i < phnum; ++i) {
+        const quint64 ph = i * phentsize;
+        if (rd(table, ph, 4) != 3) // PT_INTERP
+            continue;
+        const quint64 offset = is64 ? rd(table, ph + 8, 8) : rd(table, ph + 4, 4);
+        const quint64 filesz = is64 ? rd(table, ph + 0x20, 8) : rd(table, ph + 0x10, 4);
+        if (filesz == 0 || filesz > 4096 || !self.seek(qint64(offset)))
+            return {};
+        const QByteArray path = self.read(qint64(filesz));
+        const qsizetype nul = path.indexOf('\0');
+        return nul > 0 ? path.left(nul) : QByteArray();
+    }
+    return {};
+}
+
+// The usual program interpreter of this architecture's glibc, for when the program's own is unknown.
+QByteArray usualInterpreter()
+{
+#if defined(__x86_64__)
+    return QByteArrayLiteral("/lib64/ld-linux-x86-64.so.2");
+#elif defined(__aarch64__)
+    return QByteArrayLiteral("/lib/ld-linux-aarch64.so.1");
+#elif defined(__i386__)
+    return QByteArrayLiteral("/lib/ld-linux.so.2");
+#elif defined(__arm__)
+    return QByteArrayLiteral("/lib/ld-linux-armhf.so.3");
+#elif defined(__riscv)
+    return QByteArrayLiteral("/lib/ld-linux-riscv64-lp64d.so.1");
+#else
+    return {};
+#endif
+}
+#endif
+
 bool checkElf(const QByteArray& b, const ProgramTarget& t, QString* error)
 {
     const quint64 size = quint64(b.size());
@@ -91,6 +185,7 @@ bool checkElf(const QByteArray& b, const ProgramTarget& t, QString* error)
         return incomplete(error, b.size());
     // Every segment's bytes lie inside the file, and something is loaded.
     bool loads = false;
+    std::optional<std::pair<quint64, quint64>> interp, dynamic; // offset and size in the file
     for (quint64 i = 0; i < phnum; ++i) {
         const quint64 ph = phoff + i * phentsize;
         const quint64 ptype = rd(b, ph, 4);
@@ -99,9 +194,22 @@ bool checkElf(const QByteArray& b, const ProgramTarget& t, QString* error)
         if (!within(offset, filesz, size))
             return incomplete(error, b.size());
         loads = loads || ptype == 1; // PT_LOAD
+        if (ptype == 3 && !interp) // PT_INTERP
+            interp = {offset, filesz};
+        if (ptype == 2 && !dynamic) // PT_DYNAMIC
+            dynamic = {offset, filesz};
     }
     if (!loads)
         return notAProgram(error, QStringLiteral("没有可装入的段"));
+    if (interp)
+        return checkInterpreter(b, interp->first, interp->second, t, error);
+    // No interpreter: a statically linked program, or a shared library, which has no way to start.
+    const quint64 entry = is64 ? rd(b, 0x18, 8) : rd(b, 0x18, 4);
+    const bool pie = dynamic && dynamicFlags1(b, dynamic->first, dynamic->second, is64) & 0x08000000; // DF_1_PIE
+    if (type == 3 && !pie)
+        return notAProgram(error, QStringLiteral("是共享库，不是程序"));
+    if (entry == 0)
+        return notAProgram(error, QStringLiteral("没有入口地址"));
     return true;
 }
 
@@ -181,6 +289,11 @@ ProgramTarget thisMachine()
 #error "unknown machine"
 #endif
     t.name = elfMachineName(t.machine);
+    static const QByteArray interpreter = [] {
+        const QByteArray own = ownInterpreter();
+        return own.isEmpty() ? usualInterpreter() : own;
+    }();
+    t.interpreter = interpreter;
 #endif
     t.is64 = sizeof(void*) == 8;
     return t;

@@ -1,5 +1,6 @@
 #include "registry.h"
 
+#include "formats/hostaddress.h"
 #include "formats/policy.h"
 #include "formats/registryfile.h"
 #include "formats/settingsfile.h"
@@ -98,6 +99,13 @@ QString odbcTemplate()
     vek::formats::SettingsFile s = vek::formats::readSettingsFile(vek::formats::settingsFilePath());
     vek::formats::applyPolicy(s, vek::formats::readPolicy(), QCoreApplication::applicationDirPath());
     return s.updaterOdbc.value_or(vek::formats::defaultUpdaterOdbc());
+}
+
+std::optional<QString> odbcConnectionString(const QString& templ, const QString& ip)
+{
+    if (!vek::formats::isServerAddress(ip))
+        return std::nullopt;
+    return QString(templ).replace(QStringLiteral("{ip}"), ip);
 }
 
 } // namespace vekupd

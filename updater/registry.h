@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace vekupd {
 
 // HKEY_LOCAL_MACHINE as the client keeps it: the live registry on Windows; elsewhere one text file in
@@ -29,5 +31,10 @@ bool createRegistryKey(const QString& key);
 // settings file is $VEKORA_CONFIG, else vekora.ini beside the executable, read by
 // formats/settingsfile.h as the client reads it; the built-in template when neither names one.
 QString odbcTemplate();
+
+// The connection string of `templ` with the server `ip` in place of "{ip}", or nothing when `ip` is no
+// host name or dotted IPv4 address (formats/hostaddress.h): a value with ';', '{', '}', '=', blanks or
+// quotes would add keys of its own to the string (another driver, another database).
+std::optional<QString> odbcConnectionString(const QString& templ, const QString& ip);
 
 } // namespace vekupd

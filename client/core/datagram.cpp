@@ -1,10 +1,12 @@
 #include "core/datagram.h"
 
 #include "core/db/vekerror.h"
+#include "formats/hostaddress.h"
 #include "platform/gbk.h"
 
 #include <QHostAddress>
 #include <QHostInfo>
+#include <QTimer>
 #include <QUdpSocket>
 
 namespace vek::notices {
@@ -89,28 +91,105 @@ QByteArray updateDatagram(const QString& login)
     return toGbk(QStringLiteral("update|sbgl|") + login);
 }
 
-UdpClient::UdpClient() : m_socket(new QUdpSocket) {}
+namespace {
+
+// One host name being looked up and the datagram waiting for it. It is the context of the lookup's
+// answer and owns the timer that ends the wait: deleting it drops both.
+class PendingLookup : public QObject {
+public:
+    explicit PendingLookup(QObject* parent) : QObject(parent), timer(new QTimer(this)) {}
+    QTimer* timer;
+    int id = -1;
+    bool ended = false;
+};
+
+QString notUnicast(const QString& host)
+{
+    return QStringLiteral("地址 %1 不是单播 IPv4 地址，未发送通知").arg(host);
+}
+
+} // namespace
+
+UdpClient::UdpClient() : m_socket(new QUdpSocket), m_lookups(new QObject) {}
 
 UdpClient::~UdpClient()
 {
+    for (QObject* child : m_lookups->children())
+        if (auto* lookup = dynamic_cast<PendingLookup*>(child); lookup && !lookup->ended)
+            QHostInfo::abortHostLookup(lookup->id);
+    delete m_lookups; // no answer and no timer reaches this client any more
     delete m_socket;
 }
 
 void UdpClient::send(const QString& host, quint16 port, const QByteArray& payload)
 {
-    QHostAddress address;
-    if (!address.setAddress(host.trimmed())) {
-        const QHostInfo info = QHostInfo::fromName(host.trimmed());
+    const QString name = host.trimmed();
+    switch (formats::hostForm(name)) {
+    case formats::HostForm::Ipv4Unicast:
+        if (m_socket->writeDatagram(payload, QHostAddress(name), port) != payload.size())
+            throw VekError(m_socket->errorString());
+        return;
+    case formats::HostForm::HostName:
+        lookUp(name, port, payload);
+        return;
+    case formats::HostForm::Ipv4Other:
+    case formats::HostForm::Invalid:
+        break;
+    }
+    throw VekError(notUnicast(host));
+}
+
+void UdpClient::lookUp(const QString& name, quint16 port, const QByteArray& payload)
+{
+    auto* lookup = new PendingLookup(m_lookups);
+    ++m_pending;
+    lookup->timer->setSingleShot(true);
+    QObject::connect(lookup->timer, &QTimer::timeout, lookup, [this, lookup, name] {
+        QHostInfo::abortHostLookup(lookup->id);
+        lookupEnded(lookup, name, QStringLiteral("%1 毫秒内未能解析地址 %2，未发送通知").arg(kLookupMs).arg(name));
+    });
+    lookup->id = QHostInfo::lookupHost(name, lookup, [this, lookup, name, port, payload](const QHostInfo& info) {
+        if (lookup->ended)
+            return;
+        QHostAddress address;
         for (const QHostAddress& a : info.addresses())
-            if (a.protocol() == QAbstractSocket::IPv4Protocol) {
+            if (a.protocol() == QAbstractSocket::IPv4Protocol &&
+                formats::hostForm(a.toString()) == formats::HostForm::Ipv4Unicast) {
                 address = a;
                 break;
             }
+        QString error;
         if (address.isNull())
-            throw VekError(QStringLiteral("无法解析地址 %1：%2").arg(host, info.errorString()));
-    }
-    if (m_socket->writeDatagram(payload, address, port) != payload.size())
-        throw VekError(m_socket->errorString());
+            error = info.error() == QHostInfo::NoError
+                        ? QStringLiteral("地址 %1 没有单播 IPv4 地址，未发送通知").arg(name)
+                        : QStringLiteral("无法解析地址 %1：%2").arg(name, info.errorString());
+        else if (m_socket->writeDatagram(payload, address, port) != payload.size())
+            error = QStringLiteral("发往 %1 的通知未能发送：%2").arg(name, m_socket->errorString());
+        lookupEnded(lookup, name, error);
+    });
+    lookup->timer->start(kLookupMs);
+}
+
+// The end of a lookup, in time or not; `error` is empty when the datagram went out. The hooks run
+// from the event loop, so that one which destroys this client does so outside the lookup's answer.
+void UdpClient::lookupEnded(QObject* object, const QString& host, const QString& error)
+{
+    auto* lookup = static_cast<PendingLookup*>(object);
+    if (lookup->ended)
+        return;
+    lookup->ended = true;
+    lookup->timer->stop();
+    lookup->deleteLater();
+    --m_pending;
+    if (!error.isEmpty())
+        qWarning("%s", qUtf8Printable(error));
+    const bool settled = m_pending == 0;
+    QTimer::singleShot(0, m_lookups, [this, host, error, settled] {
+        if (!error.isEmpty() && m_failed)
+            m_failed(host, error);
+        if (settled && m_pending == 0 && m_settled)
+            m_settled();
+    });
 }
 
 } // namespace vek::notices

@@ -7,9 +7,9 @@
 #include "platform/autostart.h"
 #include "platform/registry.h"
 #include "platform/system.h"
+#include "platform/workfile.h"
 
 #include <QCoreApplication>
-#include <QFile>
 
 namespace vek {
 
@@ -92,11 +92,10 @@ Login::Remembered Login::readRemembered()
 
 void Login::writeTrace(const QStringList& lines)
 {
-    QFile log(QStringLiteral("log.txt"));
-    if (!log.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return;
+    QByteArray text;
     for (const QString& line : lines)
-        log.write(line.toUtf8() + "\r\n");
+        text += line.toUtf8() + "\r\n";
+    platform::writeWorkingFile(QStringLiteral("log.txt"), text);
 }
 
 bool Login::isBoundWorkstation()

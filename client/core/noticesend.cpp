@@ -30,6 +30,17 @@ NoticeSend::NoticeSend(const db::Connection& catalog, QList<Delivery> rows, quin
     m_pace.setSingleShot(true);
     m_pace.setTimerType(Qt::PreciseTimer);
     connect(&m_pace, &QTimer::timeout, this, &NoticeSend::sendNext);
+    // A datagram to a host name goes out once the name is looked up; the send ends when the last
+    // lookup has, and a datagram that got nowhere makes its outcome a failure naming the host.
+    m_udp.setFailedHook([this](const QString& host, const QString& error) {
+        if (m_lookupError.isEmpty())
+            m_lookupError = error;
+        m_lookupFailures.append({host, error});
+    });
+    m_udp.setSettledHook([this] {
+        if (m_state == State::Sending && m_outbox.isEmpty() && !m_pace.isActive())
+            end(m_lookupError.isEmpty(), m_lookupError);
+    });
 }
 
 NoticeSend::~NoticeSend()
@@ -125,7 +136,8 @@ void NoticeSend::sendNext()
     if (m_state != State::Sending)
         return;
     if (m_outbox.isEmpty()) {
-        end(true, {});
+        if (m_udp.pendingLookups() == 0) // else the last lookup's end ends the send
+            end(m_lookupError.isEmpty(), m_lookupError);
         return;
     }
     try {
@@ -157,8 +169,9 @@ void NoticeSend::finishNow()
             return;
         }
     }
+    // Lookups under way are not waited for: their datagrams may go out before the program ends, or not.
     if (m_state == State::Sending)
-        end(true, {});
+        end(m_lookupError.isEmpty(), m_lookupError);
 }
 
 void NoticeSend::end(bool ok, const QString& why)

@@ -48,10 +48,12 @@ public:
 
     void start();
     // Brings the send to its end now, for a program that is ending: waits until the rows are committed
-    // or rolled back, then sends the remaining datagrams without the pause. `ended` has been emitted
-    // when it returns.
+    // or rolled back, then sends the remaining datagrams without the pause (a host name's lookup is
+    // started, never waited for). `ended` has been emitted when it returns.
     void finishNow();
     bool isRunning() const { return m_state != State::Ended && m_state != State::Idle; }
+    // The datagrams to host names that got nowhere, as (host, why), in the order the lookups ended.
+    QList<QPair<QString, QString>> lookupFailures() const { return m_lookupFailures; }
 
     // The sends that have started and not yet ended, oldest first.
     static QList<NoticeSend*> underWay();
@@ -81,6 +83,8 @@ private:
     QList<QPair<QString, QByteArray>> m_outbox; // address, datagram
     int m_total = 0;
     int m_sent = 0;
+    QString m_lookupError; // the first datagram to a host name that was not sent
+    QList<QPair<QString, QString>> m_lookupFailures;
     QTimer m_pace;
     UdpClient m_udp;
 };

@@ -4,6 +4,7 @@
 #include "core/db/vekerror.h"
 #include "platform/messagebox.h"
 #include "platform/system.h"
+#include "platform/workfile.h"
 #include "core/U_datamodule.h"
 #include "core/addressbook.h"
 #include "core/clock.h"
@@ -12,7 +13,6 @@
 #include <QDateEdit>
 #include <QDateTime>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -55,12 +55,10 @@ int positionOf(QTreeWidget* tree, QTreeWidgetItem* node)
 
 bool writeGbkLines(const QString& path, const QStringList& lines)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
+    QByteArray text;
     for (const QString& line : lines)
-        f.write(notices::toGbk(line) + "\r\n");
-    return true;
+        text += notices::toGbk(line) + "\r\n";
+    return platform::writeWorkingFile(path, text);
 }
 
 } // namespace

@@ -17,7 +17,7 @@ if(NOT CORE_DIR)
   set(CORE_DIR ${SOURCE_DIR}/client/core)
 endif()
 set(client_dir ${SOURCE_DIR}/client)
-set(windowless_platform gbk system registry fileversion singleinstance runtimefolder sessionend autostart showrequest)
+set(windowless_platform gbk system registry fileversion singleinstance runtimefolder sessionend autostart showrequest workfile)
 
 # The names a file of Qt Widgets or Qt Gui can be included by: <QWidget>, <qwidget.h>, <QtWidgets>...
 string(REPLACE "|" ";" gui_dirs "${GUI_INCLUDE_DIRS}")

@@ -270,6 +270,61 @@ private Q_SLOTS:
                                     NoticeWriter::noticeDatagram(QStringLiteral("fourth"))}));
     }
 
+    // A recipient whose address is no unicast address gets no datagram, but the row is stored like
+    // everyone's, and the send's outcome names the address that got nothing.
+    void sendToAnAddressThatIsRefused()
+    {
+        TestWorld w;
+        QUdpSocket inbox;
+        QVERIFY(inbox.bind(QHostAddress::AnyIPv4, freeUdpPort()));
+        const TDataModule1 dm(w.settings());
+        const Notice n{QStringLiteral("检修"), QStringLiteral("2026-03-18 09:30:00"), QStringLiteral("2026-03-18"),
+                       QStringLiteral("2026-03-20"), QStringLiteral("系统"), QStringLiteral("sys")};
+        const QList<Delivery> rows = NoticeWriter::deliveries(
+            n, {{QStringLiteral("{1}"), QStringLiteral("张三"), QStringLiteral("10231"), QStringLiteral("0.0.0.0")}});
+        NoticeSend send(dm.ADOConnection1, rows, inbox.localPort());
+        QSignalSpy ended(&send, &NoticeSend::ended);
+        send.start();
+        QVERIFY(ended.wait(10000));
+        QCOMPARE(ended.first().at(0).toBool(), false);
+        QCOMPARE(ended.first().at(1).toString(), QStringLiteral("地址 0.0.0.0 不是单播 IPv4 地址，未发送通知"));
+        QCOMPARE(w.rows(QStringLiteral("vek"), QStringLiteral("select bh,jsrgh from tbl_main")), (QList<QStringList>{{"{1}", "10231"}}));
+        QCOMPARE(receiveDatagrams(inbox, 0), QList<QByteArray>());
+    }
+
+    // A recipient at a host name gets the datagram once the name is looked up, and the send ends after
+    // that; a name without an address makes the send's outcome a failure naming it, the rows stored.
+    void sendToHostNames_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<bool>("arrives");
+        QTest::newRow("a name of this machine") << "localhost" << true;
+        QTest::newRow("a name without an address") << "vek-notice.invalid" << false;
+    }
+    void sendToHostNames()
+    {
+        QFETCH(QString, host);
+        QFETCH(bool, arrives);
+        TestWorld w;
+        QUdpSocket inbox;
+        QVERIFY(inbox.bind(QHostAddress::AnyIPv4, freeUdpPort()));
+        const TDataModule1 dm(w.settings());
+        const Notice n{QStringLiteral("检修"), QStringLiteral("2026-03-18 09:30:00"), QStringLiteral("2026-03-18"),
+                       QStringLiteral("2026-03-20"), QStringLiteral("系统"), QStringLiteral("sys")};
+        const QList<Delivery> rows = NoticeWriter::deliveries(
+            n, {{QStringLiteral("{1}"), QStringLiteral("张三"), QStringLiteral("10231"), host},
+                {QStringLiteral("{2}"), QStringLiteral("李四"), QStringLiteral("10232"), QStringLiteral("127.0.0.1")}});
+        NoticeSend send(dm.ADOConnection1, rows, inbox.localPort());
+        QSignalSpy ended(&send, &NoticeSend::ended);
+        send.start();
+        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 30000);
+        QCOMPARE(ended.first().at(0).toBool(), arrives);
+        if (!arrives)
+            QVERIFY2(ended.first().at(1).toString().contains(host), qPrintable(ended.first().at(1).toString()));
+        QCOMPARE(w.rows(QStringLiteral("vek"), QStringLiteral("select bh from tbl_main order by rowid")), (QList<QStringList>{{"{1}"}, {"{2}"}}));
+        QCOMPARE(receiveDatagrams(inbox, arrives ? 2 : 1).size(), arrives ? 2 : 1);
+    }
+
     // --- the book --------------------------------------------------------------------------------------
 
     void listingStatements_data()
@@ -487,13 +542,23 @@ private Q_SLOTS:
         QVERIFY(!stored);
         QCOMPARE(trace.texts().size(), 1);
         QCOMPARE(b.received(0).size(), 0);
-        // The sender's address cannot be reached: stored, and the failure to announce it told.
-        b.w.sql(QStringLiteral("vek"), QStringLiteral("update tbl_dzb set zxip='no.such.host.invalid' where vekyhm='10232'"));
+        // The sender's address is no unicast address: stored, and the failure to announce it told.
+        b.w.sql(QStringLiteral("vek"), QStringLiteral("update tbl_dzb set zxip='0.0.0.0' where vekyhm='10232'"));
         platform::setGuidSource([] { return QStringLiteral("{S}"); });
         r = b.book->reply(QStringLiteral("好"), [&] { stored = true; });
         QCOMPARE(r.status, NoticeBook::Reply::Status::Stored);
         QVERIFY(stored);
-        QVERIFY2(r.message.contains(QStringLiteral("no.such.host.invalid")), qPrintable(r.message));
+        QCOMPARE(r.message, QStringLiteral("地址 0.0.0.0 不是单播 IPv4 地址，未发送通知"));
+        // A host name is looked up after the reply has returned: stored, the pop-up lost when the name
+        // has no address.
+        b.w.sql(QStringLiteral("vek"), QStringLiteral("update tbl_dzb set zxip='no.such.host.invalid' where vekyhm='10232'"));
+        platform::setGuidSource([] { return QStringLiteral("{T}"); });
+        stored = false;
+        r = b.book->reply(QStringLiteral("好"), [&] { stored = true; });
+        QCOMPARE(r.status, NoticeBook::Reply::Status::Stored);
+        QVERIFY(stored);
+        QCOMPARE(b.w.value(QStringLiteral("vek"), QStringLiteral("select count(*) from tbl_main where bh in ('{S}','{T}')")), QStringLiteral("2"));
+        QCOMPARE(b.received(0).size(), 0);
     }
 
     // The request to refresh the equipment defects: only while unread ones wait.

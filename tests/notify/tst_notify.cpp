@@ -177,28 +177,26 @@ private Q_SLOTS:
     }
 
     // A department send stores a row for each of its people in one batch and sends the datagram to
-    // each one online: the client pops it up, another workstation gets the same bytes, the person
-    // offline only the row.
+    // each one online: the client pops it up, also for the one whose workstation is named by a host
+    // name (looked up by the sender), the person offline gets only the row.
     void departmentSend()
     {
         Xvfb x;
         if (x.display.isEmpty())
             QSKIP("no X server could be started (Xvfb and xdotool are needed)");
         TestWorld w(true);
-        QUdpSocket other; // 马超's workstation, over IPv6 so that the client keeps the IPv4 port
-        QVERIFY(other.bind(QHostAddress::LocalHostIPv6, freeUdpPort()));
-        const QString ini = w.writeIni(QStringLiteral("[network]\nport=%1\n").arg(other.localPort()));
+        const QString ini = w.writeIni(QStringLiteral("[network]\nport=%1\n").arg(freeUdpPort()));
         Client c(w, x, ini);
         QVERIFY2(c.command(QStringLiteral("login\t10301\t1234"), QStringLiteral("main\tshown")), qPrintable(c.output()));
-        w.sql(QStringLiteral("vek"), QStringLiteral("update tbl_dzb set zxip='::1' where vekyhm='10302'"));
+        w.sql(QStringLiteral("vek"), QStringLiteral("update tbl_dzb set zxip='localhost' where vekyhm='10302'"));
 
         const Result r = notify({QStringLiteral("send"), QStringLiteral("--department"), QStringLiteral("电气班"), QStringLiteral("--subject"),
                                  QStringLiteral("-"), QStringLiteral("--system"), QStringLiteral("报警网关"), QStringLiteral("--config"), ini},
                                 QStringLiteral("6kV母线电压低\n").toUtf8());
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QCOMPARE(r.out, QStringLiteral("3 notices stored, 2 datagrams sent (1 recipients not online)\n"));
-        QVERIFY2(c.waitFor(QStringLiteral("popup\t通知\t报警网关\t    6kV母线电压低\n")), qPrintable(c.output()));
-        QCOMPARE(receiveDatagrams(other, 1), (QList<QByteArray>{vek::notices::toGbk(QStringLiteral("show|通知|报警网关|6kV母线电压低"))}));
+        const QString popup = QStringLiteral("popup\t通知\t报警网关\t    6kV母线电压低\n");
+        QVERIFY2(QTest::qWaitFor([&] { return c.waitFor(QString(), 0) && c.output().count(popup) == 2; }, 30000), qPrintable(c.output()));
         QCOMPARE(w.rows(QStringLiteral("vek"), QStringLiteral("select jsrgh,jsr,xt,fsr,fsrgh,sftx from tbl_main where xt='报警网关' order by jsrgh")),
                  (QList<QStringList>{{"10301", "孙建军", "报警网关", "报警网关", "", "否"},
                                      {"10302", "马超", "报警网关", "报警网关", "", "否"},
@@ -287,26 +285,44 @@ private Q_SLOTS:
     }
 
     // A datagram that cannot be sent once the rows are stored: the rows stay, the exit code says so, and
-    // each address that got nothing is named on standard error, one line each.
+    // each address that got nothing is named on standard error, one line each. An address that is no
+    // unicast address stops the send there; a host name without an address is looked up while the
+    // others go out, and only it gets nothing.
+    void networkFailureAfterStoring_data()
+    {
+        QTest::addColumn<QString>("address"); // 10302's, between two of 127.0.0.1
+        QTest::addColumn<QStringList>("after"); // the lines after the first one
+        QTest::addColumn<int>("arrived");
+        QTest::newRow("not a unicast address")
+            << "0.0.0.0"
+            << QStringList{"vek_notify: not sent to 127.0.0.1: the send stopped at the failure before",
+                           "vek_notify: 3 notices stored; 2 of 3 datagrams not sent"}
+            << 1;
+        QTest::newRow("a host name without an address")
+            << "no-such-host.invalid" << QStringList{"vek_notify: 3 notices stored; 1 of 3 datagrams not sent"} << 2;
+    }
     void networkFailureAfterStoring()
     {
+        QFETCH(QString, address);
+        QFETCH(QStringList, after);
+        QFETCH(int, arrived);
         TestWorld w(true);
         QUdpSocket inbox;
         QVERIFY(inbox.bind(QHostAddress::LocalHost, freeUdpPort()));
         const QString ini = w.writeIni(QStringLiteral("[network]\nport=%1\n").arg(inbox.localPort()));
         w.sql(QStringLiteral("vek"), QStringLiteral("update tbl_dzb set zxip='127.0.0.1' where vekyhm='10301';"
-                                                    "update tbl_dzb set zxip='no-such-host.invalid' where vekyhm='10302';"
-                                                    "update tbl_dzb set zxip='127.0.0.1' where vekyhm='10303'"));
+                                                    "update tbl_dzb set zxip='%1' where vekyhm='10302';"
+                                                    "update tbl_dzb set zxip='127.0.0.1' where vekyhm='10303'").arg(address));
         const Result r = notify({QStringLiteral("send"), QStringLiteral("--department"), QStringLiteral("电气班"), QStringLiteral("--subject"),
                                  QStringLiteral("交接班"), QStringLiteral("--config"), ini});
         QCOMPARE(r.code, 5);
         const QStringList lines = r.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        QCOMPARE(lines.size(), 3);
-        QVERIFY2(lines[0].startsWith(QStringLiteral("vek_notify: not sent to no-such-host.invalid: ")), qPrintable(r.err));
-        QCOMPARE(lines[1], QStringLiteral("vek_notify: not sent to 127.0.0.1: the send stopped at the failure before"));
-        QCOMPARE(lines[2], QStringLiteral("vek_notify: 3 notices stored; 2 of 3 datagrams not sent"));
+        QCOMPARE(lines.size(), 1 + after.size());
+        QVERIFY2(lines[0].startsWith(QStringLiteral("vek_notify: not sent to %1: ").arg(address)), qPrintable(r.err));
+        QVERIFY2(lines[0].contains(QStringLiteral("地址 ") + address), qPrintable(r.err)); // the reason names it too
+        QCOMPARE(lines.mid(1), after);
         QCOMPARE(w.value(QStringLiteral("vek"), QStringLiteral("select count(*) from tbl_main where zt='交接班'")), QStringLiteral("3"));
-        QCOMPARE(receiveDatagrams(inbox, 1).size(), 1); // the first one went out
+        QCOMPARE(receiveDatagrams(inbox, arrived).size(), arrived);
     }
 
     // A dry run prints the rows and datagrams a send would store and send, and does neither; a long

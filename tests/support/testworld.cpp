@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -31,6 +32,8 @@ TestWorld::TestWorld(bool demo)
     if (!err.isEmpty())
         qFatal("cannot create the test databases: %s", qPrintable(err));
     QDir().mkpath(m_dir.path() + QStringLiteral("/cwd"));
+    // The user's own folder, as the client's working folder must be to have its files written there.
+    QFile::setPermissions(m_dir.path() + QStringLiteral("/cwd"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QDir::setCurrent(m_dir.path() + QStringLiteral("/cwd"));
     qputenv("VEKORA_REGISTRY", (m_dir.path() + QStringLiteral("/HKLM.reg")).toUtf8());
 }
@@ -142,6 +145,37 @@ long residentKiB()
     return 0;
 }
 
+namespace {
+
+quint64 little(const QByteArray& b, qsizetype at, int size)
+{
+    quint64 v = 0;
+    for (int i = size - 1; i >= 0; --i)
+        v = v << 8 | uchar(b[at + i]);
+    return v;
+}
+
+// The file offset of the section `name` of a 64-bit little-endian ELF file, -1 when there is none.
+qsizetype elfSectionOffset(const QByteArray& b, const QByteArray& name)
+{
+    if (b.size() < 64 || !b.startsWith("\x7f" "ELF") || b[4] != 2 || b[5] != 1)
+        return -1;
+    const quint64 shoff = little(b, 0x28, 8), shentsize = little(b, 0x3A, 2), shnum = little(b, 0x3C, 2),
+                  shstrndx = little(b, 0x3E, 2);
+    if (shentsize != 64 || shstrndx >= shnum || shoff > quint64(b.size()) || shnum * 64 > quint64(b.size()) - shoff)
+        return -1;
+    const quint64 strings = little(b, qsizetype(shoff + shstrndx * 64 + 0x18), 8);
+    for (quint64 i = 0; i < shnum; ++i) {
+        const qsizetype sh = qsizetype(shoff + i * 64);
+        const quint64 at = strings + little(b, sh, 4);
+        if (at < quint64(b.size()) && QByteArray(b.constData() + at, qsizetype(qMin<quint64>(quint64(b.size()) - at, 256))).startsWith(name + '\0'))
+            return qsizetype(little(b, sh + 0x18, 8));
+    }
+    return -1;
+}
+
+} // namespace
+
 QByteArray newerClient(const QString& program)
 {
     QFile f(program.isEmpty() ? QStringLiteral(VEK_BIN_DIR "/P_vekclient") : program);
@@ -149,9 +183,15 @@ QByteArray newerClient(const QString& program)
         qFatal("the built client cannot be read");
     QByteArray client = f.readAll();
     const QByteArray stamp = QByteArray::fromHex("0100020007000200"); // 2.1.2.7 in the version section
+    const QByteArray newer = QByteArray::fromHex("0100020008000200");
+    // In an ELF file the stamp is looked for in its section only: the same eight bytes may stand
+    // elsewhere (in the debugging information, say).
+    const qsizetype section = elfSectionOffset(client, ".vek.version");
+    if (section >= 0 && client.mid(section, stamp.size()) == stamp)
+        return client.replace(section, stamp.size(), newer);
     if (client.count(stamp) != 1)
         qFatal("the client's version stamp 2.1.2.7 was not found exactly once");
-    return client.replace(stamp, QByteArray::fromHex("0100020008000200"));
+    return client.replace(stamp, newer);
 }
 
 QString TestWorld::value(const QString& role, const QString& select) const
@@ -244,6 +284,30 @@ QString WorkstationClock::stamp() const
     return m_now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
+
+#ifndef Q_OS_WIN
+QString machineLibrary(const QByteArray& name)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (maps.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : maps.readAll().split('\n')) {
+            const qsizetype slash = line.indexOf('/');
+            if (slash > 0 && line.endsWith("/" + name))
+                return QString::fromLocal8Bit(line.mid(slash));
+        }
+    QStringList folders;
+    for (const QString& root : {QStringLiteral("/lib"), QStringLiteral("/usr/lib")})
+        for (const QString& multiarch : QDir(root).entryList({QStringLiteral("*-linux-*")}, QDir::Dirs))
+            folders << root + QLatin1Char('/') + multiarch;
+    folders << QStringLiteral("/lib64") << QStringLiteral("/usr/lib64") << QStringLiteral("/lib") << QStringLiteral("/usr/lib");
+    for (const QString& folder : std::as_const(folders)) {
+        const QString path = folder + QLatin1Char('/') + QString::fromLocal8Bit(name);
+        if (QFileInfo(path).isFile())
+            return path;
+    }
+    return {};
+}
+#endif
 
 namespace {
 

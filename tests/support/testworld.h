@@ -54,6 +54,10 @@ QByteArray newerClient(const QString& program = {});
 QString errorOf(const std::function<void()>& action);
 
 #ifndef Q_OS_WIN
+// The machine's file of the shared library `name` (e.g. "libz.so.1"): the one this process has mapped,
+// else the first in the usual library folders; empty when there is none.
+QString machineLibrary(const QByteArray& name);
+
 class QProcess;
 // Sends `signal` to a started process. One that has already ended has no id any more, and a signal to
 // id 0 would reach the whole process group, the test runner among them: nothing is sent then.

@@ -293,6 +293,36 @@ private Q_SLOTS:
         qunsetenv("VEKORA_CONFIG");
     }
 
+    // An address that carries keys of its own for the connection string (here another driver and a
+    // database holding a program of its own) is not connected to at all: the window shows what it
+    // shows for a server it cannot reach, and nothing of that database.
+    void addressWithConnectionKeysIsNotConnected()
+    {
+        TestWorld w;
+        w.storeSoftware(QStringLiteral("另一个数据库的程序"), QStringLiteral("不应显示"), markingProgram("other"));
+        writeRegistry(w, "\"ip\"=\"x;DRIVER={SQLite3};Database=" + w.dbFile(QStringLiteral("vek")).toUtf8() + "\"\n");
+        qputenv("VEKORA_CONFIG", (w.dir() + QStringLiteral("/none.ini")).toUtf8()); // the built-in template
+        Folder folder;
+        Boxes boxes;
+        {
+            TForm1 f(folder.path());
+            f.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&f));
+            QCOMPARE(boxes.seen, QStringList{kConnectError});
+            QVERIFY(!f.connected());
+            QVERIFY(f.ui->lb_ts->text().isEmpty());
+            QVERIFY(f.ui->Memo2->toPlainText().isEmpty());
+            QVERIFY(!f.ui->sjButton->isEnabled());
+            QVERIFY(f.ui->ljButton->isEnabled());
+            QCOMPARE(f.frameGeometry().height(), 331);
+            f.ui->ljButton->click(); // another try reads the same address and refuses it again
+            QCOMPARE(boxes.seen, (QStringList{kConnectError, kConnectError}));
+            QVERIFY(f.ui->lb_ts->text().isEmpty());
+        }
+        QCOMPARE(readAll(folder.path(QStringLiteral("P_vekclient"))), kOldClient);
+        qunsetenv("VEKORA_CONFIG");
+    }
+
     void typedAddressIsIgnoredAndConnectRetries()
     {
         TestWorld w;
@@ -453,6 +483,11 @@ private Q_SLOTS:
                                                       << QStringList{kConfirm};
         QTest::newRow("a 32-bit program") << QList<QByteArray>{craftedElf(3, false)} << true << int(IdOk)
                                           << QStringLiteral("error: 数据库中存储的不是可执行程序：是 32 位程序") << QStringList{kConfirm};
+        // A shared library of the machine has headers like a program's, but no way to start.
+        const QString libz = machineLibrary("libz.so.1");
+        QTest::newRow("the machine's libz.so.1") << QList<QByteArray>{libz.isEmpty() ? QByteArray("<no libz.so.1 on this machine>") : readAll(libz)}
+                                                 << true << int(IdOk)
+                                                 << QStringLiteral("error: 数据库中存储的不是可执行程序：是共享库，不是程序") << QStringList{kConfirm};
         // 64 bytes of ELF header whose table offsets wrap past the end of the address space when the
         // table's size is added: the bound check must not be fooled into reading there.
         // The other table is left out (no entries at offset 0), as a stripped-down header would.

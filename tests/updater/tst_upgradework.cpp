@@ -6,6 +6,7 @@
 #include "avi.h"
 #include "boxes.h"
 #include "programcheck.h"
+#include "registry.h"
 #include "testworld.h"
 #include "ui_U_form1.h"
 
@@ -50,6 +51,34 @@ void put32(QByteArray& b, qsizetype at, quint32 v)
     for (int i = 0; i < 4; ++i)
         b[at + i] = char((v >> (8 * i)) & 0xff);
 }
+
+#ifndef Q_OS_WIN
+quint64 get(const QByteArray& b, qsizetype at, int size)
+{
+    quint64 v = 0;
+    for (int i = size - 1; i >= 0; --i)
+        v = v << 8 | uchar(b[at + i]);
+    return v;
+}
+
+// `program` (a 64-bit ELF of this machine) with the bytes of its PT_INTERP segment replaced by `path`,
+// NUL-padded to the segment's size (a longer path is cut to it, without its NUL).
+QByteArray withInterpreter(QByteArray program, const QByteArray& path)
+{
+    const quint64 phoff = get(program, 0x20, 8), phentsize = get(program, 0x36, 2), phnum = get(program, 0x38, 2);
+    for (quint64 i = 0; i < phnum; ++i) {
+        const qsizetype ph = qsizetype(phoff + i * phentsize);
+        if (get(program, ph, 4) != 3)
+            continue;
+        const qsizetype offset = qsizetype(get(program, ph + 8, 8)), size = qsizetype(get(program, ph + 0x20, 8));
+        QByteArray bytes = path.left(size);
+        bytes.append(QByteArray(size - bytes.size(), '\0'));
+        program.replace(offset, size, bytes);
+        return program;
+    }
+    return {};
+}
+#endif
 
 // The address of the test world's main catalog where the updater reads it: the live registry on
 // Windows (the value is set back afterwards), the world's registry file elsewhere.
@@ -166,7 +195,40 @@ private Q_SLOTS:
         QTest::newRow("text") << QByteArray("hello") << notAProgram << notAProgram;
         QTest::newRow("empty") << QByteArray() << "数据库中存储的程序为空" << "数据库中存储的程序为空";
         // A real program of this build: this suite's own file.
-        QTest::newRow("this program") << readAll(QCoreApplication::applicationFilePath()) << "" << "";
+        const QByteArray self = readAll(QCoreApplication::applicationFilePath());
+        QTest::newRow("this program") << self << "" << "";
+        // Without an interpreter an ELF file must be a static program with an entry point.
+        QByteArray sharedObject = craftedElf(62);
+        sharedObject[16] = 3; // ET_DYN, not flagged as a position-independent executable
+        QTest::newRow("ELF shared object, no interpreter") << sharedObject << notAProgram + "：是共享库，不是程序" << notAProgram;
+        QByteArray noEntry = craftedElf(62);
+        put32(noEntry, 0x18, 0);
+        QTest::newRow("ELF static, no entry point") << noEntry << notAProgram + "：没有入口地址" << notAProgram;
+#ifndef Q_OS_WIN
+        // The machine's own files: a shared library, a program of the system, and this suite's file
+        // naming another program interpreter (one this machine does not have), or a path without its end.
+        const QString libz = machineLibrary("libz.so.1");
+        QTest::newRow("the machine's libz.so.1") << (libz.isEmpty() ? QByteArray("<no libz.so.1 on this machine>") : readAll(libz))
+                                                 << notAProgram + "：是共享库，不是程序" << notAProgram;
+        QTest::newRow("/bin/true") << readAll(QStringLiteral("/bin/true")) << "" << "";
+        QTest::newRow("another program interpreter") << withInterpreter(self, "/lib/ld-musl-x86_64.so.1")
+                                                     << notAProgram + "：需要程序解释器 /lib/ld-musl-x86_64.so.1，本机的是 /" << notAProgram;
+        QTest::newRow("interpreter path without its end") << withInterpreter(self, QByteArray(4096, 'a'))
+                                                          << notAProgram + "：程序解释器的路径无效" << notAProgram;
+        QTest::newRow("interpreter path empty") << withInterpreter(self, QByteArray())
+                                                << notAProgram + "：程序解释器的路径无效" << notAProgram;
+#ifdef VEK_STATIC_PROGRAM
+        QTest::newRow("a static program") << readAll(QStringLiteral(VEK_STATIC_PROGRAM)) << "" << "";
+#else
+        QTest::newRow("a static program") << QByteArray("<the toolchain links no static program>") << "" << "";
+#endif
+#ifdef VEK_STATIC_PIE_PROGRAM
+        QTest::newRow("a static position-independent program") << readAll(QStringLiteral(VEK_STATIC_PIE_PROGRAM)) << "" << "";
+#else
+        QTest::newRow("a static position-independent program")
+            << QByteArray("<the toolchain links no static position-independent program>") << "" << "";
+#endif
+#endif
     }
     void storedProgram()
     {
@@ -178,6 +240,8 @@ private Q_SLOTS:
 #else
         const QString expected = onLinux;
 #endif
+        if (bytes.startsWith("<the toolchain"))
+            QSKIP(bytes.constData());
         QString error;
         const bool taken = looksLikeProgram(bytes, &error);
         if (expected.isEmpty()) {
@@ -186,6 +250,36 @@ private Q_SLOTS:
             QVERIFY(!taken);
             QVERIFY2(error.startsWith(expected), qPrintable(error));
         }
+    }
+
+    // The server address from the registry goes into the connection template only when it is a host
+    // name or a dotted IPv4 address: anything else could add keys of its own (another driver, another
+    // database) and gives no connection string at all.
+    void connectionString_data()
+    {
+        QTest::addColumn<QString>("ip");
+        QTest::addColumn<QString>("expected"); // "<none>": no connection string
+        const QString none = QStringLiteral("<none>");
+        QTest::newRow("dotted address") << "10.0.0.5" << "DRIVER={FreeTDS};SERVER=10.0.0.5;UID=sa";
+        QTest::newRow("host name") << "db01.plant.local" << "DRIVER={FreeTDS};SERVER=db01.plant.local;UID=sa";
+        QTest::newRow("another driver and database") << "x;DRIVER={SQLite3};Database=/tmp/e.db" << none;
+        QTest::newRow("another user") << "10.0.0.5;UID=sa" << none;
+        QTest::newRow("blank inside") << "a b" << none;
+        QTest::newRow("blank after") << "10.0.0.5 " << none;
+        QTest::newRow("braces") << "{x}" << none;
+        QTest::newRow("equals sign") << "a=b" << none;
+        QTest::newRow("quote") << "db01'" << none;
+        QTest::newRow("empty") << "" << none;
+        QTest::newRow("the placeholder itself") << "{ip}" << none;
+        QTest::newRow("short form") << "127.1" << none;
+        QTest::newRow("IPv6") << "::1" << none;
+    }
+    void connectionString()
+    {
+        QFETCH(QString, ip);
+        QFETCH(QString, expected);
+        const auto built = odbcConnectionString(QStringLiteral("DRIVER={FreeTDS};SERVER={ip};UID=sa"), ip);
+        QCOMPARE(built.value_or(QStringLiteral("<none>")), expected);
     }
 
     // The stored program is fetched and written away from the window's thread: the wait panel shows

@@ -328,14 +328,20 @@ int send(const QStringList& arguments)
     if (!ok && !sendingStarted)
         return fail(DatabaseFailure, QStringLiteral("database: %1; nothing stored").arg(oneLine(error)));
     if (!ok) {
-        // The datagrams go out in the order of the rows; the send stops at the first that fails.
+        // A datagram to a host name waits for its lookup while the others go out; one that got nowhere
+        // is named with why. The datagrams go out in the order of the rows; the send stops at the first
+        // that fails at once.
         std::fflush(stdout);
+        const auto lookupFailures = sending.lookupFailures();
+        for (const auto& [host, why] : lookupFailures)
+            fail(NetworkFailure, QStringLiteral("not sent to %1: %2").arg(host, oneLine(why)));
+        const bool stopped = datagramsSent < online.size();
         for (qsizetype i = datagramsSent; i < online.size(); ++i)
             fail(NetworkFailure, i == datagramsSent ? QStringLiteral("not sent to %1: %2").arg(online[i], oneLine(error))
                                                     : QStringLiteral("not sent to %1: the send stopped at the failure before").arg(online[i]));
         return fail(NetworkFailure, QStringLiteral("%1 notices stored; %2 of %3 datagrams not sent")
                                         .arg(stored)
-                                        .arg(online.size() - datagramsSent)
+                                        .arg((stopped ? online.size() - datagramsSent : 0) + lookupFailures.size())
                                         .arg(online.size()));
     }
     out(QStringLiteral("%1 notices stored, %2 datagrams sent (%3 recipients not online)\n")
