@@ -464,12 +464,22 @@ private Q_SLOTS:
         QCOMPARE(p.received(n).size(), n);
     }
 
-    // An address that cannot be resolved half-way: the datagrams before it have gone, the rows stay,
-    // the failure is reported and the page is usable again.
+    // An address that gets nothing half-way: the rows stay, the failure is reported and the page is
+    // usable again. One that is no unicast address ends the send there (the datagrams before it have
+    // gone); a host name without an address is found out after its lookup, while the others go out.
+    void unresolvableAddressEndsTheSend_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<int>("arrived");
+        QTest::newRow("not a unicast address") << "0.0.0.0" << 1;
+        QTest::newRow("a host name without an address") << "ws-gone.invalid" << 2;
+    }
     void unresolvableAddressEndsTheSend()
     {
+        QFETCH(QString, address);
+        QFETCH(int, arrived);
         Page p;
-        p.w.sql(QStringLiteral("vek"), QStringLiteral("update tbl_dzb set zxip='ws-gone.invalid' where vekyhm='10232'"));
+        p.w.sql(QStringLiteral("vek"), QStringLiteral("update tbl_dzb set zxip='%1' where vekyhm='10232'").arg(address));
         p.choose(QStringLiteral("张三 在线"));
         p.choose(QStringLiteral("李四"));
         p.choose(QStringLiteral("张三 在线"));
@@ -479,7 +489,7 @@ private Q_SLOTS:
         QCOMPARE(ended.size(), 1);
         QCOMPARE(ended.first().first().toBool(), false);
         QCOMPARE(p.rows().size(), 3);
-        QCOMPARE(p.received(1).size(), 1);
+        QCOMPARE(p.received(arrived).size(), arrived);
         QVERIFY(p.the<QPushButton>("Button3")->isEnabled());
         QVERIFY(!p.the<QLabel>("lbl_progress")->isVisible());
     }
