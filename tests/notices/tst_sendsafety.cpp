@@ -39,9 +39,10 @@ using namespace vek;
 
 namespace {
 
-// The workstations of the people online: this machine's IPv6 loopback, where the test listens on the
-// notice port, while the client under test has the port's IPv4 side to itself.
-const QString kOnline = QStringLiteral("::1");
+// The workstations of the people online: 127.0.0.2 of this machine's loopback, where the test listens
+// on a notice port of its own (the client under test holds its own notice port, and a login clears
+// the online address of everyone else at the client's own address, which may be 127.0.0.1).
+const QString kOnline = QStringLiteral("127.0.0.2");
 
 // Department 2099 "检修公司" of `people` members in teams of 99; the first `online` of them are online
 // at this machine. Without the demo plant, the plant's root and Zhang San (10231) and Li Si (10232)
@@ -54,7 +55,7 @@ void addCompany(const TestWorld& w, int people, int online, bool demoPlant = fal
                               "insert into tbl_dzb(code,name,vekyhm,zxip) values('2001','运行部',null,'');"
                               "insert into tbl_dzb(code,name,vekyhm,zxip) values('200101','集控一值','','');"
                               "insert into tbl_dzb(code,name,vekyhm,zxip) values('20010101','张三','10231','');"
-                              "insert into tbl_dzb(code,name,vekyhm,zxip) values('20010102','李四','10232','::1');");
+                              "insert into tbl_dzb(code,name,vekyhm,zxip) values('20010102','李四','10232','127.0.0.2');");
     sql += QStringLiteral("insert into tbl_dzb(code,name,vekyhm,zxip) values('2099','检修公司',null,'');");
     for (int i = 0; i < people; ++i) {
         const QString team = QStringLiteral("2099%1").arg(i / 99 + 1, 2, 10, QLatin1Char('0'));
@@ -83,8 +84,8 @@ struct Client {
     Client(int people, int online) : people(people)
     {
         const quint16 port = freeUdpPort();
-        if (!inbox.bind(QHostAddress::LocalHostIPv6, port))
-            qFatal("cannot listen on [::1]:%u", port);
+        if (!inbox.bind(QHostAddress(kOnline), port))
+            qFatal("cannot listen on %s:%u", qPrintable(kOnline), port);
         QObject::connect(&inbox, &QUdpSocket::readyRead, [this] {
             while (inbox.hasPendingDatagrams())
                 got << inbox.receiveDatagram().data();
@@ -95,11 +96,16 @@ struct Client {
             "insert into tbl_main(bh,xt,lx,zt,fsr,fsrgh,jsr,jsrgh,fsrq,jsrq,sfcy) values('{1}','消息','通知','一','李四','10232','张三','10231','2027-01-01','2027-01-01','否');"
             "insert into tbl_main(bh,xt,lx,zt,fsr,fsrgh,jsr,jsrgh,fsrq,jsrq,sfcy) values('{2}','消息','通知','二','李四','10232','张三','10231','2027-01-02','2027-01-02','否')"));
         Settings s = w.settings();
-        s.port = port;
+        s.port = freeUdpPort();
+        while (s.port == port)
+            s.port = freeUdpPort();
         dm = std::make_unique<TDataModule1>(s);
         dm->cur_user = {QStringLiteral("张三"), QStringLiteral("10231"), QStringLiteral("pw"), QStringLiteral("10.0.0.8"),
                         QStringLiteral("20010101")};
         m = std::make_unique<Tmain>(*dm);
+        // The client listens on its own port; what it sends goes to the test's port (a workstation's
+        // notice port is the same everywhere, but two programs here cannot both hold it).
+        const_cast<Settings&>(dm->settings()).port = port;
         m->show();
     }
     ~Client()
@@ -342,14 +348,19 @@ private Q_SLOTS:
     {
         QFETCH(bool, whileStoring);
         TestWorld w(true);
+        // The online workstations are this machine, where the test listens on a port of its own: the
+        // client sends there once it is logged in, and keeps its own notice port.
         QUdpSocket inbox;
-        QVERIFY(inbox.bind(QHostAddress::LocalHostIPv6, freeUdpPort()));
+        QVERIFY(inbox.bind(QHostAddress(kOnline), freeUdpPort()));
+        quint16 ownPort = freeUdpPort();
+        while (ownPort == inbox.localPort())
+            ownPort = freeUdpPort();
         const int online = 100;
         addCompany(w, 400, online, true);
         QProcess station;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("VEKORA_CONFIG"), w.writeIni(QStringLiteral("[network]\nport=%1\n").arg(inbox.localPort())));
+        env.insert(QStringLiteral("VEKORA_CONFIG"), w.writeIni(QStringLiteral("[network]\nport=%1\n").arg(ownPort)));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), w.dir());
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), w.dir() + QStringLiteral("/config"));
         station.setProcessEnvironment(env);
@@ -365,7 +376,10 @@ private Q_SLOTS:
             }, 20000);
         };
         QVERIFY2(command(QStringLiteral("login\t10001\t1234"), QStringLiteral("main\tshown")), qPrintable(out));
-        QVERIFY2(command(QStringLiteral("nav\t发送通知"), QStringLiteral("ok\n")), qPrintable(out));
+        out.clear();
+        QVERIFY2(command(QStringLiteral("sendport\t%1").arg(inbox.localPort()), QStringLiteral("ok\n")), qPrintable(out));
+        out.clear();
+        QVERIFY2(command(QStringLiteral("nav\t发送通知"), QStringLiteral("ok\t发送通知")), qPrintable(out));
         out.clear();
         QVERIFY2(command(QStringLiteral("choose\t检修公司"), QStringLiteral("ok\t检修公司\n")), qPrintable(out));
         std::optional<OtherWriter> other;

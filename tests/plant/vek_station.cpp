@@ -22,6 +22,9 @@
 //   password <old> <new>             password page: types both, clicks its button
 //   vercheck                         one tick of the periodic version check
 //   upgrade                          clicks "升 级" on the upgrade prompt
+//   sendport <port>                  the logged-in client sends its notices to <port> from now on (it
+//                                    keeps listening on its own): a test that listens on this
+//                                    machine cannot share the client's notice port
 // Output: "ok<TAB>..." or "err<TAB>reason" per command, in order; and at any time
 //   popup<TAB>caption<TAB>heading<TAB>body,  box<TAB>caption<TAB>text,  main<TAB>shown.
 // Tabs, line breaks and backslashes inside a field are written as \t, \n, \r and \\.
@@ -30,6 +33,7 @@
 #include "U_sjts.h"
 #include "accounts/U_dl.h"
 #include "accounts/U_zc.h"
+#include "core/U_datamodule.h"
 #include "core/clock.h"
 #include "core/db/sqlitecompat.h"
 #include "defects/U_bq.h"
@@ -244,6 +248,14 @@ private:
                 return fail(QStringLiteral("bad time"));
             db::sqlitecompat::setServerClock([now] { return now; });
             clock::setWorkstationClock([now] { return now; });
+            return finish({QStringLiteral("ok")});
+        }
+        if (cmd == QLatin1String("sendport")) {
+            Tmain* m = mainWindow();
+            const uint port = arg(1).toUInt();
+            if (!m || port == 0 || port > 65535)
+                return fail(QStringLiteral("no main window or bad port"));
+            const_cast<Settings&>(m->dataModule().settings()).port = quint16(port);
             return finish({QStringLiteral("ok")});
         }
         if (cmd == QLatin1String("login")) {
