@@ -54,6 +54,12 @@ struct Run {
     }
 };
 
+// A program this machine runs, as the stored new client: the suite's own file.
+QByteArray aProgram()
+{
+    return readAll(QCoreApplication::applicationFilePath());
+}
+
 Run run(const QString& request, const QString& folder, const QString& ip,
         std::function<QString(const QString&, const QString&)> verify = {})
 {
@@ -91,7 +97,7 @@ private Q_SLOTS:
         QFETCH(QString, ip);
         QFETCH(QString, outcome);
         TestWorld w;
-        const QByteArray newer = newerClient();
+        const QByteArray newer = aProgram();
         w.storeSoftware(QStringLiteral("发现新版本"), QStringLiteral("改动"), newer);
         // Another database whose stored program would be installed if the registry value were used.
         TestWorld evil;
@@ -136,7 +142,7 @@ private Q_SLOTS:
                                                << QByteArray("<newer>") << "unreachable" << "连接服务器IP地址错误或网络不正常";
         QTest::newRow("no stored row") << QByteArray("[plant]\nserver=<server>\n") << QByteArray() << "no-row"
                                        << "软件下载异常,请与维护人员联系!";
-        QTest::newRow("no program") << QByteArray("[plant]\nserver=<server>\n") << QByteArray("MZ not a program")
+        QTest::newRow("no program") << QByteArray("[plant]\nserver=<server>\n") << QByteArray("plain text, not a program of any machine\n").repeated(20)
                                     << "refused" << "数据库中存储的不是可执行程序";
         QTest::newRow("a publisher without a way to check") << QByteArray("[plant]\nserver=<server>\n[updater]\npublisher=Plant IT\n")
                                                             << QByteArray("<newer>") << "refused" << "存储的程序没有 Plant IT 的有效签名";
@@ -149,7 +155,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         TestWorld w;
         if (stored == "<newer>")
-            stored = newerClient();
+            stored = aProgram();
         if (!stored.isEmpty())
             w.storeSoftware(QStringLiteral("发现新版本"), {}, stored);
         Folder folder;
@@ -168,7 +174,7 @@ private Q_SLOTS:
     void signatureDecides()
     {
         TestWorld w;
-        const QByteArray newer = newerClient();
+        const QByteArray newer = aProgram();
         w.storeSoftware(QStringLiteral("发现新版本"), {}, newer);
         Folder folder;
         writeFile(QDir(folder.path()).filePath(QStringLiteral("vekora.ini")),
@@ -193,7 +199,7 @@ private Q_SLOTS:
     void info()
     {
         TestWorld w;
-        w.storeSoftware(QStringLiteral("发现新版本 2.1.2.8"), QStringLiteral("一\n二"), newerClient());
+        w.storeSoftware(QStringLiteral("发现新版本 2.1.2.8"), QStringLiteral("一\n二"), aProgram());
         Folder folder;
         writeFile(QDir(folder.path()).filePath(QStringLiteral("vekora.ini")), "[plant]\nserver=sqlite:" + w.dbFile(QStringLiteral("vek")).toUtf8() + "\n");
         writeFile(folder.client(), "old client");
