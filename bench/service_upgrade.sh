@@ -30,7 +30,7 @@ direct="$WINEPREFIX/drive_c/direct"
 mkdir -p "$service" "$direct"
 cp -r "$out/bin/." "$service/"
 cp -r "$out/bin/." "$direct/"
-cp "$out/build/tests/vek_updprobe.exe" "$direct/"
+cp "$out/build/tests/vek_updprobe.exe" "$out/build/bin/vek_mkdb.exe" "$direct/"
 "$wine" sc create VekoraUpdate binPath= "C:\\Program Files\\Vekora\\vek_updsvc.exe" >/dev/null
 
 # The stored client: the build's client with bytes appended up to the size asked (an overlay, which
@@ -45,7 +45,7 @@ open(sys.argv[2], 'wb').write(data + os.urandom(max(0, size - len(data))))
 PY
 sqlite3 "$work/db/vek.sqlite" "delete from tbl_soft; insert into tbl_soft (yhts, diff, soft) values ('bench', '', readfile('$big'));"
 server="sqlite:$(winpath "$work/db/vek.sqlite")"
-printf '[plant]\r\nserver=%s\r\n' "$server" >"$service/vekora.ini"
+for folder in "$service" "$direct"; do printf '[plant]\r\nserver=%s\r\n' "$server" >"$folder/vekora.ini"; done
 "$wine" reg add 'HKLM\software\VEK' /v ip /t REG_SZ /d "$server" /f >/dev/null
 
 probe() { (cd "$direct" && "$wine" vek_updprobe.exe "$@" | tr -d '\r'); }
