@@ -25,6 +25,13 @@ Q_DECLARE_METATYPE(NoticeWriter::End)
 
 namespace {
 
+// A notice of the system "sys", as plant systems send them.
+Notice systemNotice()
+{
+    return {QStringLiteral("检修"), QStringLiteral("2026-03-18 09:30:00"), QStringLiteral("2026-03-18"),
+            QStringLiteral("2026-03-20"), QStringLiteral("系统"), QStringLiteral("sys")};
+}
+
 const QString kColumns = QStringLiteral("insert into tbl_main(bh,xt,lx,zt,sdwcsj,nr,fsr,fsrgh,jsr,jsrgh,fsrq,jsrq,sftx) values(");
 const QString kStored = QStringLiteral("select bh,xt,lx,zt,sdwcsj,nr,fsr,fsrgh,jsr,jsrgh,fsrq,jsrq,sftx,sfcy from tbl_main");
 const QString kHan(QChar(0x6536)); // 收: two bytes in GBK
@@ -278,8 +285,7 @@ private Q_SLOTS:
         QUdpSocket inbox;
         QVERIFY(inbox.bind(QHostAddress::AnyIPv4, freeUdpPort()));
         const TDataModule1 dm(w.settings());
-        const Notice n{QStringLiteral("检修"), QStringLiteral("2026-03-18 09:30:00"), QStringLiteral("2026-03-18"),
-                       QStringLiteral("2026-03-20"), QStringLiteral("系统"), QStringLiteral("sys")};
+        const Notice n = systemNotice();
         const QList<Delivery> rows = NoticeWriter::deliveries(
             n, {{QStringLiteral("{1}"), QStringLiteral("张三"), QStringLiteral("10231"), QStringLiteral("0.0.0.0")}});
         NoticeSend send(dm.ADOConnection1, rows, inbox.localPort());
@@ -309,8 +315,7 @@ private Q_SLOTS:
         QUdpSocket inbox;
         QVERIFY(inbox.bind(QHostAddress::AnyIPv4, freeUdpPort()));
         const TDataModule1 dm(w.settings());
-        const Notice n{QStringLiteral("检修"), QStringLiteral("2026-03-18 09:30:00"), QStringLiteral("2026-03-18"),
-                       QStringLiteral("2026-03-20"), QStringLiteral("系统"), QStringLiteral("sys")};
+        const Notice n = systemNotice();
         const QList<Delivery> rows = NoticeWriter::deliveries(
             n, {{QStringLiteral("{1}"), QStringLiteral("张三"), QStringLiteral("10231"), host},
                 {QStringLiteral("{2}"), QStringLiteral("李四"), QStringLiteral("10232"), QStringLiteral("127.0.0.1")}});

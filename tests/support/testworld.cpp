@@ -176,6 +176,19 @@ qsizetype elfSectionOffset(const QByteArray& b, const QByteArray& name)
 
 } // namespace
 
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY2(f.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
+    QCOMPARE(f.write(bytes), qint64(bytes.size()));
+}
+
 QByteArray newerClient(const QString& program)
 {
     QFile f(program.isEmpty() ? QStringLiteral(VEK_BIN_DIR "/P_vekclient") : program);

@@ -50,6 +50,11 @@ long residentKiB();
 // version stamp raised from 2.1.2.7 to 2.1.2.8: a newer version.
 QByteArray newerClient(const QString& program = {});
 
+// A file's bytes, "<missing>" when it cannot be read.
+QByteArray fileBytes(const QString& path);
+// Writes `bytes` as the whole file (the test fails when it cannot be opened).
+void writeBytes(const QString& path, const QByteArray& bytes);
+
 // The text of the VekError that `action` throws, or "(no error)" when it throws none.
 QString errorOf(const std::function<void()>& action);
 

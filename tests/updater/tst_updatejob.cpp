@@ -19,19 +19,6 @@ namespace formats = vek::formats;
 
 namespace {
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
 // A programs' folder: the client's file and the administrators' vekora.ini.
 struct Folder {
     QTemporaryDir dir;
@@ -57,7 +44,7 @@ struct Run {
 // A program this machine runs, as the stored new client: the suite's own file.
 QByteArray aProgram()
 {
-    return readAll(QCoreApplication::applicationFilePath());
+    return fileBytes(QCoreApplication::applicationFilePath());
 }
 
 Run run(const QString& request, const QString& folder, const QString& ip,
@@ -104,15 +91,15 @@ private Q_SLOTS:
         evil.storeSoftware(QStringLiteral("EVIL"), {}, QByteArray("\x7f" "ELF evil"));
         Folder folder;
         const QString server = QStringLiteral("sqlite:") + w.dbFile(QStringLiteral("vek"));
-        writeFile(QDir(folder.path()).filePath(QStringLiteral("vekora.ini")), "[plant]\nserver=" + server.toUtf8() + "\n");
-        writeFile(folder.client(), "old client");
+        writeBytes(QDir(folder.path()).filePath(QStringLiteral("vekora.ini")), "[plant]\nserver=" + server.toUtf8() + "\n");
+        writeBytes(folder.client(), "old client");
         ip.replace(QStringLiteral("<server>"), server).replace(QStringLiteral("<SERVER>"), server.toUpper());
         ip.replace(QStringLiteral("<evil>"), evil.dbFile(QStringLiteral("vek")));
 
         const Run r = run(QStringLiteral("upgrade"), folder.path(), ip);
         QCOMPARE(r.outcome(), outcome);
         if (outcome == QLatin1String("upgraded")) {
-            QCOMPARE(readAll(folder.client()), newer);
+            QCOMPARE(fileBytes(folder.client()), newer);
             QCOMPARE(r.steps(), (QStringList{"connect", "read", "check", "write"}));
             QCOMPARE(r.record.sha256, QString::fromLatin1(QCryptographicHash::hash(newer, QCryptographicHash::Sha256).toHex()));
             QCOMPARE(r.record.oldVersion, QStringLiteral("v10"));
@@ -120,7 +107,7 @@ private Q_SLOTS:
             QCOMPARE(r.last().value(QStringLiteral("text")).toString(), QStringLiteral("升级成功!"));
         } else {
             // Nothing connected, nothing written; the reason is the administrators'.
-            QCOMPARE(readAll(folder.client()), QByteArray("old client"));
+            QCOMPARE(fileBytes(folder.client()), QByteArray("old client"));
             QVERIFY(r.steps().isEmpty());
             QCOMPARE(r.last().value(QStringLiteral("text")).toString(), QStringLiteral("连接服务器IP地址错误或网络不正常"));
             QVERIFY2(r.record.detail.contains(QLatin1String("another server")), qPrintable(r.record.detail));
@@ -160,12 +147,12 @@ private Q_SLOTS:
             w.storeSoftware(QStringLiteral("发现新版本"), {}, stored);
         Folder folder;
         ini.replace("<server>", "sqlite:" + w.dbFile(QStringLiteral("vek")).toUtf8());
-        writeFile(QDir(folder.path()).filePath(QStringLiteral("vekora.ini")), ini);
-        writeFile(folder.client(), "old client");
+        writeBytes(QDir(folder.path()).filePath(QStringLiteral("vekora.ini")), ini);
+        writeBytes(folder.client(), "old client");
         const Run r = run(QStringLiteral("upgrade"), folder.path(), {});
         QCOMPARE(r.outcome(), outcome);
         QVERIFY2(r.last().value(QStringLiteral("text")).toString().startsWith(text), qPrintable(r.last().value(QStringLiteral("text")).toString()));
-        QCOMPARE(readAll(folder.client()), QByteArray("old client"));
+        QCOMPARE(fileBytes(folder.client()), QByteArray("old client"));
         // Nothing is left beside the client.
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{QFileInfo(folder.client()).fileName(), "vekora.ini"}));
     }
@@ -177,22 +164,22 @@ private Q_SLOTS:
         const QByteArray newer = aProgram();
         w.storeSoftware(QStringLiteral("发现新版本"), {}, newer);
         Folder folder;
-        writeFile(QDir(folder.path()).filePath(QStringLiteral("vekora.ini")),
+        writeBytes(QDir(folder.path()).filePath(QStringLiteral("vekora.ini")),
                   "[plant]\nserver=sqlite:" + w.dbFile(QStringLiteral("vek")).toUtf8() + "\n[updater]\npublisher=Plant IT\n");
-        writeFile(folder.client(), "old client");
+        writeBytes(folder.client(), "old client");
         QStringList asked;
         const auto verify = [&](const QString& staged, const QString& publisher) {
             asked << publisher;
-            return readAll(staged) == newer ? QStringLiteral("签名者是 “Someone else”") : QStringLiteral("not staged");
+            return fileBytes(staged) == newer ? QStringLiteral("签名者是 “Someone else”") : QStringLiteral("not staged");
         };
         Run r = run(QStringLiteral("upgrade"), folder.path(), {}, verify);
         QCOMPARE(r.outcome(), QStringLiteral("refused"));
         QCOMPARE(r.last().value(QStringLiteral("text")).toString(), QStringLiteral("存储的程序没有 Plant IT 的有效签名：签名者是 “Someone else”"));
-        QCOMPARE(readAll(folder.client()), QByteArray("old client"));
+        QCOMPARE(fileBytes(folder.client()), QByteArray("old client"));
         QCOMPARE(asked, QStringList{"Plant IT"});
         r = run(QStringLiteral("upgrade"), folder.path(), {}, [](const QString&, const QString&) { return QString(); });
         QCOMPARE(r.outcome(), QStringLiteral("upgraded"));
-        QCOMPARE(readAll(folder.client()), newer);
+        QCOMPARE(fileBytes(folder.client()), newer);
     }
 
     // "info" reads the texts and writes nothing.
@@ -201,14 +188,14 @@ private Q_SLOTS:
         TestWorld w;
         w.storeSoftware(QStringLiteral("发现新版本 2.1.2.8"), QStringLiteral("一\n二"), aProgram());
         Folder folder;
-        writeFile(QDir(folder.path()).filePath(QStringLiteral("vekora.ini")), "[plant]\nserver=sqlite:" + w.dbFile(QStringLiteral("vek")).toUtf8() + "\n");
-        writeFile(folder.client(), "old client");
+        writeBytes(QDir(folder.path()).filePath(QStringLiteral("vekora.ini")), "[plant]\nserver=sqlite:" + w.dbFile(QStringLiteral("vek")).toUtf8() + "\n");
+        writeBytes(folder.client(), "old client");
         const Run r = run(QStringLiteral("info"), folder.path(), {});
         QCOMPARE(r.outcome(), QStringLiteral("connected"));
         QCOMPARE(r.last().value(QStringLiteral("yhts")).toString(), QStringLiteral("发现新版本 2.1.2.8"));
         QCOMPARE(r.last().value(QStringLiteral("diff")).toString(), QStringLiteral("一\n二"));
         QCOMPARE(r.last().value(QStringLiteral("hasRow")).toBool(), true);
-        QCOMPARE(readAll(folder.client()), QByteArray("old client"));
+        QCOMPARE(fileBytes(folder.client()), QByteArray("old client"));
         QCOMPARE(run(QStringLiteral("format c:"), folder.path(), {}).outcome(), QStringLiteral("bad-request"));
     }
 

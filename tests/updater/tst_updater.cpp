@@ -46,24 +46,11 @@ const QString kNoRow = QStringLiteral("提示\t48\t软件下载异常,请与维�
 const QString kSuccess = QStringLiteral("提示\t48\t升级成功!");
 const QByteArray kOldClient = "#!/bin/sh\n# the old client\n";
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
 // A program of this machine that leaves a mark beside itself when it runs ("started", holding
 // `mark`, or with "@cwd" the folder it was started in), padded to at least `size` bytes.
 QByteArray markingProgram(const QByteArray& mark, qsizetype size = 0)
 {
-    QByteArray p = readAll(QStringLiteral(VEK_MARK_CLIENT));
+    QByteArray p = fileBytes(QStringLiteral(VEK_MARK_CLIENT));
     if (!p.startsWith("\x7f" "ELF"))
         return {};
     while (p.size() < size)
@@ -73,7 +60,7 @@ QByteArray markingProgram(const QByteArray& mark, qsizetype size = 0)
 
 void writeRegistry(const TestWorld& w, const QByteArray& body)
 {
-    writeFile(w.dir() + QStringLiteral("/HKLM.reg"),
+    writeBytes(w.dir() + QStringLiteral("/HKLM.reg"),
               "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\software\\VEK]\n" + body);
 }
 
@@ -86,12 +73,12 @@ void pointRegistryAtDb(const TestWorld& w)
 // The updater's folder: FIND.AVI and the old client.
 struct Folder {
     QTemporaryDir dir;
-    explicit Folder(bool withClient = true, const QByteArray& avi = readAll(QStringLiteral(VEK_FIND_AVI)))
+    explicit Folder(bool withClient = true, const QByteArray& avi = fileBytes(QStringLiteral(VEK_FIND_AVI)))
     {
         if (!avi.isNull())
-            writeFile(path(QStringLiteral("FIND.AVI")), avi);
+            writeBytes(path(QStringLiteral("FIND.AVI")), avi);
         if (withClient)
-            writeFile(path(QStringLiteral("P_vekclient")), kOldClient);
+            writeBytes(path(QStringLiteral("P_vekclient")), kOldClient);
     }
     QString path(const QString& name = {}) const { return name.isEmpty() ? dir.path() : dir.filePath(name); }
     // The programs of this build in place of the stand-in client: P_vekclient and p_vekupd as the plant
@@ -249,9 +236,9 @@ private Q_SLOTS:
         if (registry == "<db>")
             pointRegistryAtDb(w);
         else if (registry == "<upper>")
-            writeFile(w.dir() + QStringLiteral("/HKLM.reg"), "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\vek]\r\n\"IP\"=\"sqlite:" + db.toUtf8() + "\"\r\n");
+            writeBytes(w.dir() + QStringLiteral("/HKLM.reg"), "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\vek]\r\n\"IP\"=\"sqlite:" + db.toUtf8() + "\"\r\n");
         else if (registry == "<garbage>")
-            writeFile(w.dir() + QStringLiteral("/HKLM.reg"), "[HKEY_LOCAL_MACHINE\\software\\VEK]\n\"ip\"=\"sqlite:" + db.toUtf8() + "\"\n");
+            writeBytes(w.dir() + QStringLiteral("/HKLM.reg"), "[HKEY_LOCAL_MACHINE\\software\\VEK]\n\"ip\"=\"sqlite:" + db.toUtf8() + "\"\n");
         else if (registry != "<none>")
             writeRegistry(w, registry);
         w.storeSoftware(QStringLiteral("发现新版本 2.1.2.8"), QStringLiteral("1. 修正通知浏览"), markingProgram("new"));
@@ -319,7 +306,7 @@ private Q_SLOTS:
             QCOMPARE(boxes.seen, (QStringList{kConnectError, kConnectError}));
             QVERIFY(f.ui->lb_ts->text().isEmpty());
         }
-        QCOMPARE(readAll(folder.path(QStringLiteral("P_vekclient"))), kOldClient);
+        QCOMPARE(fileBytes(folder.path(QStringLiteral("P_vekclient"))), kOldClient);
         qunsetenv("VEKORA_CONFIG");
     }
 
@@ -394,11 +381,11 @@ private Q_SLOTS:
         TestWorld w;
         const QString registry = w.dir() + QStringLiteral("/HKLM.reg");
         if (before != "<none>")
-            writeFile(registry, before);
+            writeBytes(registry, before);
         Folder folder;
         Boxes boxes;
         TForm1 f(folder.path());
-        QCOMPARE(readAll(registry), after);
+        QCOMPARE(fileBytes(registry), after);
         QVERIFY(!f.connected()); // no address in it
         QCOMPARE(boxes.seen, QStringList{kConnectError});
     }
@@ -420,7 +407,7 @@ private Q_SLOTS:
         QCOMPARE(seen.seen, (QStringList{kConfirm, kSuccess}));
         QVERIFY2(QTest::qWaitFor([&] { return QFile::exists(folder.path(QStringLiteral("started"))); }, 10000), "the new client was not started");
         QTest::qWait(100);
-        QCOMPARE(QString::fromUtf8(readAll(folder.path(QStringLiteral("started")))).trimmed(), workingFolder);
+        QCOMPARE(QString::fromUtf8(fileBytes(folder.path(QStringLiteral("started")))).trimmed(), workingFolder);
     }
 
     // The programs the plant installs hold no hook that answers their boxes from the environment;
@@ -438,7 +425,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, program);
         QFETCH(bool, hooked);
-        const QByteArray bytes = readAll(program);
+        const QByteArray bytes = fileBytes(program);
         QVERIFY(bytes.startsWith("\x7f" "ELF"));
         for (const QString& name : {QStringLiteral("VEKORA_MESSAGE_LOG"), QStringLiteral("VEKORA_MESSAGE_ANSWERS")}) {
             const QByteArray utf16(reinterpret_cast<const char*>(name.utf16()), name.size() * 2);
@@ -453,7 +440,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("answer");
         QTest::addColumn<QString>("outcome"); // "written <mark>", "untouched" or "error: <text>"
         QTest::addColumn<QStringList>("boxes");
-        const QByteArray elf = readAll(QStringLiteral(VEK_BIN_DIR "/p_vekupd"));
+        const QByteArray elf = fileBytes(QStringLiteral(VEK_BIN_DIR "/p_vekupd"));
         QTest::newRow("one row") << QList<QByteArray>{markingProgram("one")} << true << int(IdOk)
                                  << QStringLiteral("written one") << QStringList{kConfirm, kSuccess};
         QTest::newRow("several rows, the first wins")
@@ -485,7 +472,7 @@ private Q_SLOTS:
                                           << QStringLiteral("error: 数据库中存储的不是可执行程序：是 32 位程序") << QStringList{kConfirm};
         // A shared library of the machine has headers like a program's, but no way to start.
         const QString libz = machineLibrary("libz.so.1");
-        QTest::newRow("the machine's libz.so.1") << QList<QByteArray>{libz.isEmpty() ? QByteArray("<no libz.so.1 on this machine>") : readAll(libz)}
+        QTest::newRow("the machine's libz.so.1") << QList<QByteArray>{libz.isEmpty() ? QByteArray("<no libz.so.1 on this machine>") : fileBytes(libz)}
                                                  << true << int(IdOk)
                                                  << QStringLiteral("error: 数据库中存储的不是可执行程序：是共享库，不是程序") << QStringList{kConfirm};
         // 64 bytes of ELF header whose table offsets wrap past the end of the address space when the
@@ -545,9 +532,9 @@ private Q_SLOTS:
         if (outcome.startsWith(QLatin1String("written "))) {
             const QByteArray mark = outcome.mid(8).toUtf8();
             QCOMPARE(seen.seen, boxes);
-            QCOMPARE(readAll(client), markingProgram(mark));
+            QCOMPARE(fileBytes(client), markingProgram(mark));
             QVERIFY(QFileInfo(client).permissions() & QFileDevice::ExeOwner);
-            QVERIFY2(QTest::qWaitFor([&] { return readAll(folder.path(QStringLiteral("started"))) == mark + "\n"; }, 10000),
+            QVERIFY2(QTest::qWaitFor([&] { return fileBytes(folder.path(QStringLiteral("started"))) == mark + "\n"; }, 10000),
                      "the new client was not started");
             QVERIFY(!f.isVisible());
             QCOMPARE(folder.entries(), (QStringList{QStringLiteral("FIND.AVI"), QStringLiteral("P_vekclient"), QStringLiteral("started")}));
@@ -556,12 +543,12 @@ private Q_SLOTS:
             QCOMPARE(seen.seen.first(), boxes.first());
             QVERIFY2(seen.seen[1].startsWith(QStringLiteral("软件升级\t16\t升级失败，原客户端程序未改动。\n")), qPrintable(seen.seen[1]));
             QVERIFY2(seen.seen[1].contains(outcome.mid(7)), qPrintable(seen.seen[1]));
-            QCOMPARE(readAll(client), oldContent);
+            QCOMPARE(fileBytes(client), oldContent);
             QVERIFY(f.isVisible()); // another try or cancel
             QVERIFY(!f.ui->waitPanel->isVisible());
         } else {
             QCOMPARE(seen.seen, boxes);
-            QCOMPARE(readAll(client), oldContent);
+            QCOMPARE(fileBytes(client), oldContent);
             QCOMPARE(f.isVisible(), outcome == QLatin1String("untouched"));
             QVERIFY(!f.ui->waitPanel->isVisible());
         }
@@ -604,7 +591,7 @@ private Q_SLOTS:
         if (how == QLatin1String("folder"))
             QVERIFY(QFileInfo(folder.path(QStringLiteral("P_vekclient/keep"))).isDir());
         else
-            QCOMPARE(readAll(folder.path(QStringLiteral("P_vekclient"))), kOldClient);
+            QCOMPARE(fileBytes(folder.path(QStringLiteral("P_vekclient"))), kOldClient);
         QCOMPARE(folder.entries(), (QStringList{QStringLiteral("FIND.AVI"), QStringLiteral("P_vekclient")}));
         QTest::qWait(200);
         QVERIFY(!QFile::exists(folder.path(QStringLiteral("started"))));
@@ -615,9 +602,9 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("avi"); // null: no FIND.AVI
         QTest::addColumn<QString>("reason");
         QTest::newRow("missing") << QByteArray() << QStringLiteral("无法打开动画文件");
-        QTest::newRow("truncated") << readAll(QStringLiteral(VEK_FIND_AVI)).left(500) << QStringLiteral("文件不完整");
+        QTest::newRow("truncated") << fileBytes(QStringLiteral(VEK_FIND_AVI)).left(500) << QStringLiteral("文件不完整");
         // The palette's header size near 4 GiB: added to the palette it wraps past the bound.
-        QByteArray wraps = readAll(QStringLiteral(VEK_FIND_AVI));
+        QByteArray wraps = fileBytes(QStringLiteral(VEK_FIND_AVI));
         const qsizetype strf = wraps.indexOf("strf") + 8;
         for (const auto& [at, value] : {std::pair<qsizetype, quint32>{strf, 0xFFFFFF00u}, {strf + 32, 64u}})
             for (int i = 0; i < 4; ++i)
@@ -653,7 +640,7 @@ private Q_SLOTS:
         QCOMPARE(seen.seen.size(), 3);
         QCOMPARE(seen.seen[1], kConfirm);
         QCOMPARE(seen.seen[2], seen.seen[0]);
-        QCOMPARE(readAll(folder.path(QStringLiteral("P_vekclient"))), kOldClient);
+        QCOMPARE(fileBytes(folder.path(QStringLiteral("P_vekclient"))), kOldClient);
         QVERIFY(f.isVisible());
     }
 
@@ -719,7 +706,7 @@ private Q_SLOTS:
         QVERIFY(folder.startTestUpdater(p, w, log));
         QVERIFY2(QTest::qWaitFor([&] { return QFile::exists(log); }, 20000), "no message");
         QTest::qWait(200);
-        const QString box = QString::fromUtf8(readAll(log)).trimmed();
+        const QString box = QString::fromUtf8(fileBytes(log)).trimmed();
         QVERIFY2(box.startsWith(QStringLiteral("软件升级\t16\t无法打开动画文件 ")) && box.contains(reason), qPrintable(box));
         QCOMPARE(p.state(), QProcess::Running);
         p.kill();
@@ -757,7 +744,7 @@ private Q_SLOTS:
         QVERIFY(playing);
         QCOMPARE(f.ui->Label2->text(), QStringLiteral("正在升级您的系统，请稍候..."));
         QVERIFY(f.isVisible());
-        QCOMPARE(readAll(folder.path(QStringLiteral("P_vekclient"))), kOldClient);
+        QCOMPARE(fileBytes(folder.path(QStringLiteral("P_vekclient"))), kOldClient);
     }
 
 
@@ -836,7 +823,7 @@ private Q_SLOTS:
         const QString question = waitForBox(x, updaterPid, QStringLiteral("提示"));
         QVERIFY2(!question.isEmpty(), "the question did not come up");
         QVERIFY(answerBox(x, updaterPid, QStringLiteral("提示"), question));
-        QVERIFY2(QTest::qWaitFor([&] { return readAll(client) == newClient; }, 20000), "the new client was not written");
+        QVERIFY2(QTest::qWaitFor([&] { return fileBytes(client) == newClient; }, 20000), "the new client was not written");
         QVERIFY(QFileInfo(client).isExecutable());
         QCOMPARE(vek::platform::getfilever(client), QStringLiteral("2.1.2.8"));
 
@@ -898,7 +885,7 @@ private Q_SLOTS:
         QVERIFY2(p.waitForFinished(10000), "the updater did not end");
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), 0);
-        QCOMPARE(readAll(folder.path(QStringLiteral("P_vekclient"))), kOldClient);
+        QCOMPARE(fileBytes(folder.path(QStringLiteral("P_vekclient"))), kOldClient);
         QVERIFY(!QFile::exists(folder.path(QStringLiteral("started"))));
         QVERIFY(!QFile::exists(log));
     }
@@ -919,7 +906,7 @@ private Q_SLOTS:
         Folder folder;
         const QString client = folder.path(QStringLiteral("P_vekclient"));
         QVERIFY(folder.installBuiltPrograms(Folder::TestBuild));
-        const QByteArray oldClient = readAll(client);
+        const QByteArray oldClient = fileBytes(client);
         const QString oldVersion = vek::platform::getfilever(client);
         QVERIFY(!oldVersion.isEmpty());
 
@@ -968,7 +955,7 @@ private Q_SLOTS:
         QCOMPARE(folder.entries(), (QStringList{QStringLiteral("FIND.AVI"), QStringLiteral("P_vekclient"), QStringLiteral("p_vekupd")}));
 
         // The old client is untouched: the same bytes, its version, still a program that starts.
-        QCOMPARE(readAll(client), oldClient);
+        QCOMPARE(fileBytes(client), oldClient);
         QCOMPARE(vek::platform::getfilever(client), oldVersion);
         QVERIFY(QFileInfo(client).isExecutable());
         QProcess old;
@@ -983,21 +970,21 @@ private Q_SLOTS:
         old.start(client, {});
         QVERIFY(old.waitForStarted());
         QVERIFY(!old.waitForFinished(2000)); // up, waiting for a login
-        QCOMPARE(readAll(w.dir() + QStringLiteral("/client.log")), QByteArray("<missing>")); // and no error box
+        QCOMPARE(fileBytes(w.dir() + QStringLiteral("/client.log")), QByteArray("<missing>")); // and no error box
         old.kill();
         old.waitForFinished();
 
         // The next upgrade goes through, and takes away a temporary file that an interrupted run left
         // where unnamed ones are not available.
-        writeFile(folder.path(QStringLiteral(".P_vekclient.k1LLed")), big.left(4096));
+        writeBytes(folder.path(QStringLiteral(".P_vekclient.k1LLed")), big.left(4096));
         w.sql(QStringLiteral("vek"), QStringLiteral("update tbl_soft set soft = X'%1'").arg(QString::fromLatin1(markingProgram("next").toHex())));
         Boxes seen;
         TForm1 f(folder.path());
         QVERIFY(f.connected());
         QVERIFY(upgrade(f));
         QCOMPARE(seen.seen, (QStringList{kConfirm, kSuccess}));
-        QCOMPARE(readAll(client), markingProgram("next"));
-        QVERIFY2(QTest::qWaitFor([&] { return readAll(folder.path(QStringLiteral("started"))) == "next\n"; }, 10000),
+        QCOMPARE(fileBytes(client), markingProgram("next"));
+        QVERIFY2(QTest::qWaitFor([&] { return fileBytes(folder.path(QStringLiteral("started"))) == "next\n"; }, 10000),
                  "the new client was not started");
         QCOMPARE(folder.entries(), (QStringList{QStringLiteral("FIND.AVI"), QStringLiteral("P_vekclient"), QStringLiteral("p_vekupd"),
                                                 QStringLiteral("started")}));
@@ -1021,16 +1008,16 @@ private Q_SLOTS:
         TestWorld w;
         if (reachable)
             pointRegistryAtDb(w);
-        Folder folder(true, withAvi ? readAll(QStringLiteral(VEK_FIND_AVI)) : QByteArray());
+        Folder folder(true, withAvi ? fileBytes(QStringLiteral(VEK_FIND_AVI)) : QByteArray());
         const QString log = w.dir() + QStringLiteral("/boxes.log");
         QProcess p;
         QVERIFY(folder.startTestUpdater(p, w, log));
         auto lines = [&] {
-            return QString::fromUtf8(readAll(log)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            return QString::fromUtf8(fileBytes(log)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         };
         if (firstBox.isEmpty()) {
             QTest::qWait(1500);
-            QCOMPARE(QString::fromUtf8(readAll(log)), QStringLiteral("<missing>"));
+            QCOMPARE(QString::fromUtf8(fileBytes(log)), QStringLiteral("<missing>"));
         } else {
             QVERIFY(QTest::qWaitFor([&] { return QFile::exists(log); }, 10000));
             QTest::qWait(300);
@@ -1040,7 +1027,7 @@ private Q_SLOTS:
         QCOMPARE(p.state(), QProcess::Running); // the window waits for the user
         p.kill();
         p.waitForFinished();
-        QCOMPARE(readAll(folder.path(QStringLiteral("P_vekclient"))), kOldClient);
+        QCOMPARE(fileBytes(folder.path(QStringLiteral("P_vekclient"))), kOldClient);
     }
 };
 

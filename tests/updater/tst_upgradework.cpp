@@ -33,19 +33,6 @@ const QString kClient = QStringLiteral("P_vekclient.exe");
 const QString kClient = QStringLiteral("P_vekclient");
 #endif
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
 void put32(QByteArray& b, qsizetype at, quint32 v)
 {
     for (int i = 0; i < 4; ++i)
@@ -92,7 +79,7 @@ struct UpdaterAddress {
         before = key.value(QStringLiteral("ip")).toString();
         key.setValue(QStringLiteral("ip"), ip);
 #else
-        writeFile(w.dir() + QStringLiteral("/HKLM.reg"),
+        writeBytes(w.dir() + QStringLiteral("/HKLM.reg"),
                   "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\software\\VEK]\n\"ip\"=\"" + ip.toUtf8() + "\"\n");
 #endif
     }
@@ -195,7 +182,7 @@ private Q_SLOTS:
         QTest::newRow("text") << QByteArray("hello") << notAProgram << notAProgram;
         QTest::newRow("empty") << QByteArray() << "数据库中存储的程序为空" << "数据库中存储的程序为空";
         // A real program of this build: this suite's own file.
-        const QByteArray self = readAll(QCoreApplication::applicationFilePath());
+        const QByteArray self = fileBytes(QCoreApplication::applicationFilePath());
         QTest::newRow("this program") << self << "" << "";
         // Without an interpreter an ELF file must be a static program with an entry point.
         QByteArray sharedObject = craftedElf(62);
@@ -208,9 +195,9 @@ private Q_SLOTS:
         // The machine's own files: a shared library, a program of the system, and this suite's file
         // naming another program interpreter (one this machine does not have), or a path without its end.
         const QString libz = machineLibrary("libz.so.1");
-        QTest::newRow("the machine's libz.so.1") << (libz.isEmpty() ? QByteArray("<no libz.so.1 on this machine>") : readAll(libz))
+        QTest::newRow("the machine's libz.so.1") << (libz.isEmpty() ? QByteArray("<no libz.so.1 on this machine>") : fileBytes(libz))
                                                  << notAProgram + "：是共享库，不是程序" << notAProgram;
-        QTest::newRow("/bin/true") << readAll(QStringLiteral("/bin/true")) << "" << "";
+        QTest::newRow("/bin/true") << fileBytes(QStringLiteral("/bin/true")) << "" << "";
         QTest::newRow("another program interpreter") << withInterpreter(self, "/lib/ld-musl-x86_64.so.1")
                                                      << notAProgram + "：需要程序解释器 /lib/ld-musl-x86_64.so.1，本机的是 /" << notAProgram;
         QTest::newRow("interpreter path without its end") << withInterpreter(self, QByteArray(4096, 'a'))
@@ -218,12 +205,12 @@ private Q_SLOTS:
         QTest::newRow("interpreter path empty") << withInterpreter(self, QByteArray())
                                                 << notAProgram + "：程序解释器的路径无效" << notAProgram;
 #ifdef VEK_STATIC_PROGRAM
-        QTest::newRow("a static program") << readAll(QStringLiteral(VEK_STATIC_PROGRAM)) << "" << "";
+        QTest::newRow("a static program") << fileBytes(QStringLiteral(VEK_STATIC_PROGRAM)) << "" << "";
 #else
         QTest::newRow("a static program") << QByteArray("<the toolchain links no static program>") << "" << "";
 #endif
 #ifdef VEK_STATIC_PIE_PROGRAM
-        QTest::newRow("a static position-independent program") << readAll(QStringLiteral(VEK_STATIC_PIE_PROGRAM)) << "" << "";
+        QTest::newRow("a static position-independent program") << fileBytes(QStringLiteral(VEK_STATIC_PIE_PROGRAM)) << "" << "";
 #else
         QTest::newRow("a static position-independent program")
             << QByteArray("<the toolchain links no static position-independent program>") << "" << "";
@@ -288,17 +275,17 @@ private Q_SLOTS:
     void waitPanelPlaysDuringTheWork()
     {
         // Read before the world moves the working folder (on Windows to another drive).
-        const QByteArray avi = readAll(QStringLiteral(VEK_FIND_AVI));
+        const QByteArray avi = fileBytes(QStringLiteral(VEK_FIND_AVI));
         TestWorld w;
         UpdaterAddress address(w);
         // A program of this platform; it is taken away while the updater waits for the catalog, so that
         // the upgrade ends with the message for a missing program and nothing is started.
-        const QByteArray program = readAll(QCoreApplication::applicationFilePath());
+        const QByteArray program = fileBytes(QCoreApplication::applicationFilePath());
         w.storeSoftware(QStringLiteral("新版本"), QString(), program);
         QVERIFY(CatalogLock::useRollbackJournal(w.dbFile(QStringLiteral("vek"))));
         QTemporaryDir folder;
-        writeFile(folder.filePath(QStringLiteral("FIND.AVI")), avi);
-        writeFile(folder.filePath(kClient), "old client");
+        writeBytes(folder.filePath(QStringLiteral("FIND.AVI")), avi);
+        writeBytes(folder.filePath(kClient), "old client");
         QStringList boxes;
         setMessageBoxHandler([&](const QString& text, const QString&, int) {
             boxes << text;
@@ -335,13 +322,13 @@ private Q_SLOTS:
             f.close();
             QVERIFY(f.isVisible());
             QCOMPARE(boxes, QStringList{QStringLiteral("升级前请确认关闭客户端应用程序，确定升级吗！")});
-            QCOMPARE(readAll(folder.filePath(kClient)), QByteArray("old client"));
+            QCOMPARE(fileBytes(folder.filePath(kClient)), QByteArray("old client"));
 
             lock.release(QStringLiteral("delete from tbl_soft"));
             QVERIFY(QTest::qWaitFor([&] { return !f.upgrading(); }, 20000));
             QCOMPARE(boxes, (QStringList{QStringLiteral("升级前请确认关闭客户端应用程序，确定升级吗！"),
                                          QStringLiteral("软件下载异常,请与维护人员联系!")}));
-            QCOMPARE(readAll(folder.filePath(kClient)), QByteArray("old client"));
+            QCOMPARE(fileBytes(folder.filePath(kClient)), QByteArray("old client"));
             QVERIFY(!f.isVisible());
             QVERIFY(!f.ui->waitPanel->isVisible());
             QVERIFY(!f.ui->Animate1->isPlaying());
