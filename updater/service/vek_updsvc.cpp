@@ -249,8 +249,9 @@ QByteArray readRequest(HANDLE pipe)
 
 void serve(HANDLE pipe)
 {
-    const QString user = clientAccount(pipe);
+    // A pipe's client can be told only once something has been read from it.
     const QJsonObject asked = parseLine(readRequest(pipe));
+    const QString user = clientAccount(pipe);
     const QString request = asked.value(QStringLiteral("request")).toString();
     JobContext context;
     context.folder = QCoreApplication::applicationDirPath();
@@ -259,8 +260,8 @@ void serve(HANDLE pipe)
     context.verifySignature = verifySignature;
     context.fileVersion = fileVersion;
     const JobRecord record = runJob(request, context);
-    writeLog(logLine(QDateTime::currentDateTime().toOffsetFromUtc(QDateTime::currentDateTime().offsetFromUtc()).toString(Qt::ISODate),
-                     user, record));
+    const QDateTime now = QDateTime::currentDateTime();
+    writeLog(logLine(now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODate), user, record));
     ::FlushFileBuffers(pipe);
 }
 
