@@ -6,8 +6,8 @@
 //   vek_setup settings <program folder> <name>=<value>...   the package's public properties
 //   vek_setup uninstall <program folder>   before the files go
 //
-// install: opens HKLM\SOFTWARE\VEK (made when missing) to the workstation's users for reading, setting
-// values and creating subkeys, which the login needs to remember itself and the server; the program
+// install: opens HKLM\SOFTWARE\VEK (made when missing) to the workstation's users for reading and
+// setting values, which the login needs to remember itself and the server; the program
 // folder keeps the rights Windows Installer gives it (administrators change it, users read and run).
 // Makes %ProgramData%\Vekora, where the update service and this helper log, the administrators' and the
 // system's alone (users read). Lets the workstation's interactive users start the update service
@@ -153,7 +153,7 @@ DWORD grantKey()
         return error;
     ::RegCloseKey(key);
     wchar_t name[] = L"MACHINE\\SOFTWARE\\VEK";
-    return grantUsers(name, SE_REGISTRY_KEY, KEY_READ | KEY_SET_VALUE | KEY_CREATE_SUB_KEY);
+    return grantUsers(name, SE_REGISTRY_KEY, KEY_READ | KEY_SET_VALUE);
 }
 
 // The service's own access list, with SERVICE_START (RP) for the interactive users besides the usual

@@ -529,11 +529,11 @@ if command -v wixl >/dev/null && [ -f "$out/build/packaging/vek_setup.exe" ]; th
     run=$(probe regvalue 'SOFTWARE\Microsoft\Windows\CurrentVersion\Run' Vekora)
     [ "$run" = '"C:\Program Files\Vekora\P_vekclient.exe"' ] && say "passed: the installer's Run value is $run" ||
       fail "the installer's Run value: '$run'"
-    # The rights: BUILTIN\Users (BU) may read, set values in and create subkeys of the key (0x2001f);
+    # The rights: BUILTIN\Users (BU) may read the key and set its values, nothing more (0x2001b);
     # the program folder gets no grant (Wine keeps no access lists of files: what the helper did is
     # read from its log); the service may be started by interactive users; the firewall rule's call.
     keyAcl=$(probe dacl key 'MACHINE\SOFTWARE\VEK')
-    grep -qF '(A;OICI;CCDCLCSWRPRC;;;BU)' <<<"$keyAcl" && [ -f "$WINEPREFIX/drive_c/Program Files/Common Files/Vekora/vek_setup.exe" ] &&
+    grep -qF '(A;OICI;CCDCSWRPRC;;;BU)' <<<"$keyAcl" && [ -f "$WINEPREFIX/drive_c/Program Files/Common Files/Vekora/vek_setup.exe" ] &&
       [ ! -e "$folder/vek_setup.exe" ] && [ ! -e "$folder/vek_grant.exe" ] &&
       say "passed: the installer's helper (in Common Files) opened HKLM\\SOFTWARE\\VEK to the workstation's users" ||
       fail "rights after the install: key '$keyAcl'"
