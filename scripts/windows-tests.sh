@@ -518,14 +518,17 @@ if command -v wixl >/dev/null && [ -f "$out/build/packaging/vek_setup.exe" ]; th
   (cd "$tests" && "$wine" vek_mkdb.exe --demo "$(winpath "$msidb")" >/dev/null) || fail "vek_mkdb --demo for the installer"
   sqlite3 "$msidb/vek.sqlite" "delete from tbl_soft; insert into tbl_soft (yhts, diff, soft) values ('发现新版本 2.1.2.8', '', readfile('$newer'));"
   server="sqlite:$(winpath "$msidb/vek.sqlite")"
-  if "$wine" msiexec /i "$(winpath "$msi")" /qn VEKORA_SERVER="$server" VEKORA_ADMINS=10001,10002 VEKORA_CATCH_UP=30 \
-    VEKORA_DB_VEK="$server" >/dev/null 2>&1; then
+  # The plant's own file, copied by VEKORA_SETTINGS; the other properties then replace its entries.
+  printf '; the plant'"'"'s settings\r\n[plant]\r\nserver=10.0.0.1\r\nupdate_host=10.0.0.7\r\n' >"$work/plant.ini"
+  if "$wine" msiexec /i "$(winpath "$msi")" /qn VEKORA_SETTINGS="$(winpath "$work/plant.ini")" VEKORA_SERVER="$server" \
+    VEKORA_ADMINS=10001,10002 VEKORA_CATCH_UP=30 VEKORA_DB_VEK="$server" >/dev/null 2>&1; then
     missing=$(cd "$out/bin" && find . -type f | while read -r f; do cmp -s "$f" "$folder/$f" || echo "$f"; done)
     [ -z "$missing" ] && say "passed: msiexec /i /qn installed the workstation's folder in C:\\Program Files\\Vekora" ||
       fail "the installed folder lacks or differs in: $missing"
     ini=$(tr -d '\r' <"$folder/vekora.ini" 2>/dev/null)
-    expected=$(printf '[plant]\nserver=%s\nadmins=10001,10002\n[notices]\ncatch_up=30\n[databases]\nvek=%s' "$server" "$server")
-    [ "$ini" = "$expected" ] && say "passed: the package's properties wrote vekora.ini" || fail "vekora.ini from the properties: '$ini'"
+    expected=$(printf '; the plant'"'"'s settings\n[plant]\nserver=%s\nupdate_host=10.0.0.7\nadmins=10001,10002\n[notices]\ncatch_up=30\n[databases]\nvek=%s' "$server" "$server")
+    [ "$ini" = "$expected" ] && say "passed: the package's properties wrote vekora.ini (the plant's file, entries replaced and added)" ||
+      fail "vekora.ini from the properties: '$ini'"
     run=$(probe regvalue 'SOFTWARE\Microsoft\Windows\CurrentVersion\Run' Vekora)
     [ "$run" = '"C:\Program Files\Vekora\P_vekclient.exe"' ] && say "passed: the installer's Run value is $run" ||
       fail "the installer's Run value: '$run'"
