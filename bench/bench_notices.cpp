@@ -173,20 +173,35 @@ int main(int argc, char** argv)
 
     // 4. A send to a large department whose members are all online (datagrams to this machine).
     if (department > 0) {
-        w.sql(QStringLiteral("vek"), QStringLiteral("delete from tbl_dzb"));
+        w.sql(QStringLiteral("vek"), QStringLiteral("delete from tbl_dzb; delete from tbl_main"));
         w.sql(QStringLiteral("vek"), addressBook(department, QStringLiteral("127.0.0.1")));
         Tfstz page(dm);
         page.LoadRecipientTree();
         QTreeWidget* tree = childOf<QTreeWidget>(&page, "TreeView1");
         tree->setCurrentItem(tree->topLevelItem(0));
         page.Button1Click();
+        // The send runs on after the click: its end is the box that says how it went.
+        QString result;
+        platform::setMessageBoxHandler([&result](const QString& text, const QString&, int flags) {
+            result = text;
+            return platform::defaultAnswer(flags);
+        });
         QElapsedTimer t;
         t.start();
         page.Button3Click();
+        const bool ended = QTest::qWaitFor([&] { return !result.isEmpty(); }, 600000);
         const qint64 ms = t.elapsed();
-        const QString rows = w.value(QStringLiteral("vek"), QStringLiteral("select count(*) from tbl_main"));
-        out << "send to a department of " << department << " people: " << rows << " rows, " << ms << " ms in all, "
-            << (ms - 3 * department) << " ms without the 3 ms pauses between datagrams\n";
+        platform::setMessageBoxHandler([](const QString&, const QString&, int flags) { return platform::defaultAnswer(flags); });
+        const int rows = w.value(QStringLiteral("vek"), QStringLiteral("select count(*) from tbl_main")).toInt();
+        const qint64 pauses = 3LL * (department - 1); // between datagrams, one datagram a person online
+        out << "send to a department of " << department << " people: " << rows << " rows, \""
+            << (ended ? result : QStringLiteral("no end within 10 minutes")) << "\" after " << ms << " ms in all, "
+            << (ms - pauses) << " ms besides the " << pauses << " ms of pauses between datagrams\n";
+        if (!ended || rows != department || ms < pauses) {
+            out << "send to a department: impossible or failed figures\n";
+            out.flush();
+            return 1;
+        }
     }
     // 5. The user's listings in a large notice table.
     if (notices > 0) {
