@@ -74,7 +74,7 @@ Tfstz::Tfstz(TDataModule1& dm, QWidget* parent)
     band->setFixedHeight(41);
     RzButton1 = new QPushButton(QStringLiteral("刷新列表"), band);
     RzButton1->setObjectName(QStringLiteral("RzButton1"));
-    RzButton1->setGeometry(28, 16 - 8, 80, 25);
+    RzButton1->setGeometry(28, 16, 80, 25);
 
     TreeView1 = new QTreeWidget(this);
     TreeView1->setObjectName(QStringLiteral("TreeView1"));

@@ -152,6 +152,17 @@ private Q_SLOTS:
         QCOMPARE(p.received(1).size(), 1);
     }
 
+    // The band across the top, 41 high, with "刷新列表" at left 28, top 16.
+    void refreshButtonPlace()
+    {
+        Page p;
+        QPushButton* refresh = p.the<QPushButton>("RzButton1");
+        QCOMPARE(refresh->text(), QStringLiteral("刷新列表"));
+        QCOMPARE(refresh->pos(), QPoint(28, 16));
+        QCOMPARE(refresh->parentWidget()->height(), 41);
+        QVERIFY(refresh->geometry().bottom() < 41); // whole inside the band
+    }
+
     void treeAndFiles()
     {
         Page p;
