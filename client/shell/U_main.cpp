@@ -326,10 +326,11 @@ QWidget* Tmain::embed(QPointer<QWidget>& page, QWidget* tab, const QString& capt
 
 void Tmain::openElimination(const QString& flawCode)
 {
-    // A new form each time, modal, kept until the end.
+    // A new form each time, modal, kept until the end; it is the client's jxbxq from now on.
     auto* form = new Tjxbxq(m_dm);
     if (VekApplication* app = VekApplication::instance())
         app->own(form);
+    jxbxq = form;
     form->flaw_code = flawCode;
     form->exec();
 }

@@ -236,16 +236,22 @@ private Q_SLOTS:
         d.m->show();
         d.m->browser()->setCurrentRecord(1);
         QStringList opened;
+        QList<QWidget*> forms;
         for (int i = 0; i < 2; ++i) {
             QTimer::singleShot(0, [&] {
                 if (auto* f = qobject_cast<Tjxbxq*>(QApplication::activeModalWidget())) {
                     opened << f->flaw_code;
+                    forms << f;
                     f->close();
                 }
             });
             d.m->browser()->N3Click();
+            // Each new form is the client's jxbxq from then on.
+            QVERIFY(!forms.isEmpty());
+            QCOMPARE(d.m->page(Tmain::Page::Elimination), forms.last());
         }
         QCOMPARE(opened, (QStringList{"F1", "F1"}));
+        QVERIFY(forms.at(0) != forms.at(1));
     }
 
     void attendanceItems()
