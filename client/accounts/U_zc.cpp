@@ -137,6 +137,13 @@ QString Tggkl::checkedRowCode()
 void Tggkl::btn_zcClick()
 {
     const QString user = m_dm.cur_user.cur_yhm;
+    // Oracle stores an empty text as NULL, which no password compares equal to: an empty new password
+    // would lock its user out of the login for good.
+    if (edt_xkl->text().isEmpty()) {
+        platform::messageBox(QStringLiteral("新口令不能为空！"), kCaption, kWarning);
+        edt_xkl->setFocus();
+        return;
+    }
     try {
         Query1.close();
         Query1.clear();
@@ -173,10 +180,16 @@ void Tggkl::btn_zcClick()
     qry_tmp.add(QStringLiteral(" where vekyhm=") + db::sqlLiteral(user));
     // Two databases, no common transaction. When the time of the change cannot be recorded, the
     // password already stored is set back, so that "failed" means the old password still holds; should
-    // that fail as well, the new password is the one in force and the user is told so.
+    // that fail as well, the new password is the one in force and the user is told so, without a
+    // word of success. An update that changed no row (the password was changed elsewhere since the
+    // check) changed nothing.
     try {
         Query1.execute();
     } catch (const VekError&) {
+        platform::messageBox(QStringLiteral("更改口令失败！"), kCaption, kWarning);
+        return;
+    }
+    if (Query1.rowsAffected() == 0) {
         platform::messageBox(QStringLiteral("更改口令失败！"), kCaption, kWarning);
         return;
     }
@@ -187,13 +200,14 @@ void Tggkl::btn_zcClick()
         try {
             setPassword(edt_kl->text(), edt_xkl->text());
             Query1.execute();
+            undone = Query1.rowsAffected() > 0;
         } catch (const VekError&) {
             undone = false;
         }
-        if (undone) {
-            platform::messageBox(QStringLiteral("更改口令失败！"), kCaption, kWarning);
-            return;
-        }
+        platform::messageBox(undone ? QStringLiteral("更改口令失败！")
+                                    : QStringLiteral("未能记录口令的更改时间，新口令已经生效，请牢记新口令！"),
+                             kCaption, kWarning);
+        return;
     }
     platform::messageBox(QStringLiteral("更改口令成功，请牢记新口令！"), kCaption, kWarning);
 }

@@ -2,6 +2,7 @@
 // password, the two updates and their messages, reset and the Enter chain.
 
 #include "core/U_datamodule.h"
+#include "core/db/connection.h"
 #include "accounts/U_zc.h"
 #include "accounts/strengthmeter.h"
 #include "platform/messagebox.h"
@@ -366,7 +367,6 @@ private Q_SLOTS:
         QTest::addColumn<QString>("oldPassword");
         QTest::addColumn<QString>("newPassword");
         QTest::newRow("quotes, Chinese and spaces") << kOld << "新 '口令'%";
-        QTest::newRow("empty new password") << kOld << "";
         QTest::newRow("same as the old one") << kOld << kOld;
     }
     void change()
@@ -436,14 +436,14 @@ private Q_SLOTS:
 
     // Two databases without a common transaction: when the time of the change cannot be recorded, the
     // stored password is set back and the failure is true; when that fails too, the new password holds
-    // and the user is told it changed.
+    // and the user is told so, without a word of success.
     void secondUpdateFails_data()
     {
         QTest::addColumn<bool>("undoRefused");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("password");
         QTest::newRow("set back") << false << QStringLiteral("更改口令失败！") << QStringLiteral("10231|旧 'pw");
-        QTest::newRow("setting back refused") << true << QStringLiteral("更改口令成功，请牢记新口令！")
+        QTest::newRow("setting back refused") << true << QStringLiteral("未能记录口令的更改时间，新口令已经生效，请牢记新口令！")
                                               << QStringLiteral("10231|Abc123");
     }
     void secondUpdateFails()
@@ -512,6 +512,47 @@ private Q_SLOTS:
         QCOMPARE(p.passwords().last(), QStringLiteral("10232|1234"));
     }
 
+    // An empty new password would be NULL on Oracle and lock its user out: refused before anything is
+    // sent.
+    void emptyNewPasswordRefused()
+    {
+        Page p;
+        Tggkl& g = p.open();
+        const PageWidgets ui(g);
+        ui.edt_kl->setText(kOld);
+        ui.edt_xkl->setText(QString());
+        StatementTrace trace;
+        g.btn_zcClick();
+        QCOMPARE(p.boxes.texts(), QStringList{QStringLiteral("新口令不能为空！")});
+        QCOMPARE(p.boxes.boxes[0].flags, 48);
+        QVERIFY(ui.edt_xkl->hasFocus());
+        QVERIFY(trace.statements.isEmpty());
+        QCOMPARE(p.passwords(), (QStringList{QStringLiteral("10231|旧 'pw"), QStringLiteral("10232|1234")}));
+    }
+
+    // The password changes on another workstation between the check and the update: the update
+    // changes no row, and nothing is recorded or reported as changed.
+    void changedElsewhereMeanwhile()
+    {
+        Page p;
+        Tggkl& g = p.open();
+        const PageWidgets ui(g);
+        ui.edt_kl->setText(kOld);
+        ui.edt_xkl->setText(QStringLiteral("Abc123"));
+        QStringList sent;
+        db::Connection::setTraceHook([&](const QString& connection, const QString& text) {
+            sent << connection;
+            if (text.startsWith(QLatin1String("update table_zd")))
+                p.w.sql(QStringLiteral("hr"), QStringLiteral("update table_zd set password='另一台电脑上改的' where rycode='10231'"));
+        });
+        g.btn_zcClick();
+        db::Connection::setTraceHook({});
+        QCOMPARE(p.boxes.texts(), QStringList{QStringLiteral("更改口令失败！")});
+        QCOMPARE(sent, (QStringList{"ADOConnectionORA", "ADOConnectionORA"})); // no time recorded
+        QCOMPARE(p.passwords(), (QStringList{QStringLiteral("10231|另一台电脑上改的"), QStringLiteral("10232|1234")}));
+        QCOMPARE(p.lastChange(), QStringLiteral("2026-01-05 08:00:00.000"));
+    }
+
     void firstUpdateFails()
     {
         Page p;
@@ -541,6 +582,7 @@ private Q_SLOTS:
         QCOMPARE(p.boxes.boxes[0].caption, VekApplication::title());
         QCOMPARE(ui.Label3->text(), QString());
         QVERIFY(ui.edt_kl->hasFocus());
+        ui.edt_xkl->setText(QStringLiteral("Abc123"));
         g.btn_zcClick();
         QCOMPARE(p.boxes.boxes.size(), 2);
         QVERIFY(p.boxes.boxes[1].text.contains(QStringLiteral("table_zd")));
