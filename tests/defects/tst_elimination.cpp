@@ -89,15 +89,8 @@ struct Form {
         return r.value(0);
     }
     QList<QStringList> notices() const { return w.rows(QStringLiteral("vek"), kNotices); }
-    // The datagrams that arrived within a short wait.
-    QList<QByteArray> received(int waitMs = 300)
-    {
-        QList<QByteArray> out;
-        QTest::qWait(waitMs);
-        while (inbox.hasPendingDatagrams())
-            out << inbox.receiveDatagram().data();
-        return out;
-    }
+    // The datagrams that arrived: until `expected` have come, or a short wait when none is expected.
+    QList<QByteArray> received(int expected) { return receiveDatagrams(inbox, expected); }
 };
 
 // The form's boxes and its button, by object name.
@@ -205,7 +198,7 @@ private Q_SLOTS:
         QCOMPARE(t.boxes.boxes[0].flags, 48);
         QCOMPARE(t.flaw(QStringLiteral("F'02")), kWaiting);
         QCOMPARE(t.notices().size(), 0);
-        QCOMPARE(t.received(100).size(), 0);
+        QCOMPARE(t.received(0).size(), 0);
     }
 
     // The recipient follows the first two characters of the equipment code.
@@ -254,7 +247,7 @@ private Q_SLOTS:
             QCOMPARE(t.w.rows("vek", "select sdwcsj,fsrq from tbl_main"),
                      (QList<QStringList>{{"2026-03-17 23:58:07", "2026-03-17"}}));
         }
-        const QList<QByteArray> datagrams = t.received();
+        const QList<QByteArray> datagrams = t.received(popup ? 1 : 0);
         QCOMPARE(datagrams, popup ? QList<QByteArray>{notices::toGbk(QStringLiteral("show|消息|缺陷验收|给水泵'B'"))}
                                   : QList<QByteArray>());
     }
@@ -285,7 +278,7 @@ private Q_SLOTS:
         if (before == QLatin1String("click")) {
             eliminate(*f, QStringLiteral("07'1"), QStringLiteral("第一次"));
             QCOMPARE(t.boxes.texts(), QStringList{QStringLiteral("消缺成功！")});
-            QCOMPARE(t.received().size(), 1);
+            QCOMPARE(t.received(1).size(), 1);
             QVERIFY(button(f)->isEnabled());
             closedBy = t.flaw(QStringLiteral("F'02"));
         } else {
@@ -300,7 +293,7 @@ private Q_SLOTS:
         QVERIFY(button(f)->isEnabled());
         QCOMPARE(t.flaw(QStringLiteral("F'02")), closedBy);
         QCOMPARE(t.notices().size(), noticesBefore);
-        QCOMPARE(t.received().size(), 0);
+        QCOMPARE(t.received(0).size(), 0);
     }
 
     void guidFailure()
@@ -312,7 +305,7 @@ private Q_SLOTS:
         QCOMPARE(t.boxes.texts(), QStringList{QStringLiteral("创建GUID失败，请重试！")});
         QCOMPARE(t.flaw(QStringLiteral("F'02")).value(0), QStringLiteral("70"));
         QCOMPARE(t.notices().size(), 0);
-        QCOMPARE(t.received(100).size(), 0);
+        QCOMPARE(t.received(0).size(), 0);
     }
 
     // A defect table without the equipment code: the defect is closed, but nobody can be asked to accept.
@@ -325,7 +318,7 @@ private Q_SLOTS:
         QCOMPARE(t.boxes.texts(), QStringList{QStringLiteral("消缺失败！")});
         QCOMPARE(t.flaw(QStringLiteral("F'02")).value(0), QStringLiteral("70"));
         QCOMPARE(t.notices().size(), 0);
-        QCOMPARE(t.received(100).size(), 0);
+        QCOMPARE(t.received(0).size(), 0);
     }
 
     // The form also lives as a borderless page of the main window, without a defect.

@@ -385,10 +385,12 @@ private Q_SLOTS:
         std::optional<OtherWriter> other;
         if (whileStoring)
             other.emplace(w.dbFile(QStringLiteral("vek")));
-        station.write("send\n");
-        if (whileStoring)
-            QTest::qWait(500); // the send waits for the other writer
-        else // the first datagram has gone out
+        out.clear();
+        if (whileStoring) // the click has started the storing, which waits for the other writer
+            QVERIFY2(command(QStringLiteral("send"), QStringLiteral("send\tstarted\n")), qPrintable(out));
+        else
+            station.write("send\n");
+        if (!whileStoring) // the first datagram has gone out
             QVERIFY2(QTest::qWaitFor([&] { return inbox.hasPendingDatagrams(); }, 15000), qPrintable(out + QString::fromUtf8(station.readAllStandardOutput() + station.readAllStandardError())));
         QVERIFY(signalProcess(station, SIGTERM));
         QVERIFY2(station.waitForFinished(20000), "the client did not end");

@@ -134,6 +134,8 @@ struct Workstation {
                 boxes << fields.value(0) + QStringLiteral(": ") + fields.value(1);
             else if (kind == QLatin1String("main"))
                 mainShown = true;
+            else if (kind == QLatin1String("send"))
+                continue; // a send has started: its command's answer follows when it ends
             else
                 replies << (QStringList{kind} + fields);
         }

@@ -26,7 +26,8 @@
 //                                    keeps listening on its own): a test that listens on this
 //                                    machine cannot share the client's notice port
 // Output: "ok<TAB>..." or "err<TAB>reason" per command, in order; and at any time
-//   popup<TAB>caption<TAB>heading<TAB>body,  box<TAB>caption<TAB>text,  main<TAB>shown.
+//   popup<TAB>caption<TAB>heading<TAB>body,  box<TAB>caption<TAB>text,  main<TAB>shown,
+//   send<TAB>started (a click on "发 送" has started a send, which the command's answer ends).
 // Tabs, line breaks and backslashes inside a field are written as \t, \n, \r and \\.
 
 #include "U_main.h"
@@ -310,6 +311,7 @@ private:
             click(childOf<QPushButton>(page, "Button3"));
             if (!page->isSending())
                 return finish({QStringLiteral("ok")});
+            report({QStringLiteral("send"), QStringLiteral("started")});
             // The datagrams go out from the event loop: the command ends with the send's result.
             auto* done = new QObject(this);
             auto answer = [this, done](const QStringList& reply) {
