@@ -321,7 +321,9 @@ void Tfstz::Button1Click()
     QTreeWidgetItem* mirror = nodeAt(TreeView2, positionOf(TreeView1, node));
     if (!mirror)
         return;
-    ListBox1->addItem(node->text(0));
+    // The list is narrow: a name cut off at its edge is read whole from its tooltip.
+    auto* shown = new QListWidgetItem(node->text(0), ListBox1);
+    shown->setToolTip(node->text(0));
     auto* chosen = new QListWidgetItem(mirror->text(0));
     for (int role : {kNameRole, kLoginRole, kCodeRole})
         chosen->setData(role, mirror->data(0, role));

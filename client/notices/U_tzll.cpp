@@ -13,6 +13,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <limits>
@@ -47,6 +49,30 @@ public:
         opt.palette.setColor(QPalette::Base, Qt::white);
         const QWidget* w = opt.widget;
         (w ? w->style() : QApplication::style())->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
+    }
+
+    // A cell too narrow for its text shows the whole text when the mouse rests on it.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override
+    {
+        if (event->type() != QEvent::ToolTip)
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        const QString text = index.data(Qt::DisplayRole).toString();
+        if (isCut(text, option, view)) {
+            QToolTip::showText(event->globalPos(), text, view->viewport(), option.rect);
+            return true;
+        }
+        QToolTip::hideText();
+        return true;
+    }
+
+    // Whether `text` is wider than the room its cell gives it.
+    static bool isCut(const QString& text, const QStyleOptionViewItem& option, const QAbstractItemView* view)
+    {
+        const QWidget* w = view;
+        const QStyle* style = w ? w->style() : QApplication::style();
+        const int margin = (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1) * 2;
+        return option.fontMetrics.horizontalAdvance(text) > option.rect.width() - margin;
     }
 };
 
@@ -242,6 +268,21 @@ void Ttzll::fillGrid()
     }
     if (const int keep = m_book.current(); keep > 0)
         RzDBGrid1->setCurrentCell(keep - 1, qMax(0, RzDBGrid1->currentColumn()));
+}
+
+QList<int> Ttzll::columnWidths() const
+{
+    QList<int> widths;
+    for (int c = 0; c < RzDBGrid1->columnCount(); ++c)
+        widths << RzDBGrid1->columnWidth(c);
+    return widths;
+}
+
+void Ttzll::setColumnWidths(const QList<int>& widths)
+{
+    // The last column stretches to the grid's edge: it keeps that.
+    for (int c = 0; c < RzDBGrid1->columnCount() - 1 && c < widths.size(); ++c)
+        RzDBGrid1->setColumnWidth(c, widths[c]);
 }
 
 int Ttzll::currentRecord() const

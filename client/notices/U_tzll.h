@@ -43,6 +43,9 @@ public:
     // The current row of the listing as the grid shows it (1-based record number, 0 when none).
     int currentRecord() const;
     void setCurrentRecord(int record); // moves the grid's and the listing's current row
+    // The grid's column widths, for the main window to keep while the page comes and goes.
+    QList<int> columnWidths() const;
+    void setColumnWidths(const QList<int>& widths);
 
 Q_SIGNALS:
     // The listing was shown: the user has seen that notices wait (the tray's alert may end).

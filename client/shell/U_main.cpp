@@ -345,6 +345,7 @@ void Tmain::embedTzll(const QString& caption)
         // Listing the notices ends the tray's alert; "设备管理消缺" opens the elimination form.
         connect(w, &Ttzll::noticesListed, Timer_tp, &QTimer::stop);
         connect(w, &Ttzll::eliminationRequested, this, &Tmain::openElimination);
+        w->setColumnWidths(m_browserColumns);
         Tabtzll->layout()->addWidget(w);
         tzll = w;
         RzPageControl1->setCurrentWidget(Tabtzll);
@@ -452,6 +453,8 @@ void Tmain::closeEvent(QCloseEvent* event)
     hide();
     destroyPage(fstz);
     if (tzll) {
+        // The columns the user widened or narrowed stay so for the session.
+        m_browserColumns = tzll->columnWidths();
         tzll->close();
         delete tzll.data();
         tzll = nullptr;

@@ -178,6 +178,7 @@ private:
 
     // Pages, created on first use; an empty pointer means the page does not exist.
     QPointer<Ttzll> tzll;
+    QList<int> m_browserColumns; // the browser's column widths while it comes and goes
     QPointer<QWidget> fstz;
     QPointer<QWidget> ggkl;
     QPointer<QWidget> BQ_MIS;

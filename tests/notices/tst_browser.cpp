@@ -17,6 +17,8 @@
 #include <QTableWidget>
 #include <QPushButton>
 #include <QTest>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <QUdpSocket>
 
 using namespace vek;
@@ -79,6 +81,51 @@ struct Browser {
 class TstBrowser : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // A cell too narrow for its text ("发送人" is 40 pixels) shows the whole text as its tooltip; a
+    // cell whose text fits shows none.
+    void cutCellsShowTheirText()
+    {
+        Browser b;
+        b.w.sql(QStringLiteral("vek"), QStringLiteral(
+            "update tbl_main set fsr='欧阳建国', zt='一号机组给水泵检修完毕，请运行人员于今日下班前验收并签字' where bh='{1}';"
+            "update tbl_dzb set name='欧阳建国' where vekyhm='10232'"));
+        b.query(0, 0);
+        auto* grid = b.grid();
+        const auto tipAt = [grid](int row, int column) {
+            QToolTip::hideText(); // the last one goes after a moment
+            if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 5000))
+                return QStringLiteral("<the last tooltip stays>");
+            const QRect cell = grid->visualRect(grid->model()->index(row, column));
+            QHelpEvent help(QEvent::ToolTip, cell.center(), grid->viewport()->mapToGlobal(cell.center()));
+            QApplication::sendEvent(grid->viewport(), &help);
+            return QToolTip::isVisible() ? QToolTip::text() : QString();
+        };
+        const int row = int(b.subjects().indexOf(QStringLiteral("一号机组给水泵检修完毕，请运行人员于今日下班前验收并签字")));
+        QVERIFY(row >= 0);
+        QCOMPARE(grid->item(row, 3)->text(), QStringLiteral("欧阳建国"));
+        QCOMPARE(tipAt(row, 3), QStringLiteral("欧阳建国"));
+        QCOMPARE(tipAt(row, 2), QStringLiteral("一号机组给水泵检修完毕，请运行人员于今日下班前验收并签字"));
+        QCOMPARE(tipAt(row, 1), QString()); // "通知" fits
+        QToolTip::hideText();
+    }
+
+    // Column widths the user drags stay while the page is freed and made again (the main window keeps
+    // them for the session).
+    void columnWidthsCarryOver()
+    {
+        Browser b;
+        auto* grid = childOf<QTableWidget>(b.page.get(), "RzDBGrid1");
+        grid->horizontalHeader()->resizeSection(3, 90);
+        const QList<int> widths = b.page->columnWidths();
+        QCOMPARE(widths.value(3), 90);
+        b.page.reset();
+        b.page = std::make_unique<Ttzll>(*b.dm);
+        QCOMPARE(b.page->columnWidths().value(3), 40); // a new page starts from the layout's widths
+        b.page->setColumnWidths(widths);
+        b.page->show();
+        QCOMPARE(b.page->columnWidths().mid(0, 5), widths.mid(0, 5));
+    }
+
     void filters_data()
     {
         QTest::addColumn<int>("system");

@@ -145,6 +145,8 @@ private Q_SLOTS:
         p.choose(QStringLiteral("值长@二#班"));
         p.choose(QStringLiteral("#3机组")); // a department whose name starts with "#"
         QCOMPARE(p.the<QListWidget>("ListBox2")->item(0)->text(), QStringLiteral("#2机组甲值#KPTA2@200102"));
+        // The chosen list is narrow: each entry carries its whole text as its tooltip.
+        QCOMPARE(p.the<QListWidget>("ListBox1")->item(0)->toolTip(), QStringLiteral("#2机组甲值 在线"));
         p.send();
         QCOMPARE(p.boxes.texts(), QStringList{QStringLiteral("发送成功！")});
         QCOMPARE(p.w.rows(QStringLiteral("vek"), QStringLiteral("select jsr,jsrgh,sftx from tbl_main order by rowid")),
