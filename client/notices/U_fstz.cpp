@@ -374,6 +374,7 @@ void Tfstz::Button3Click()
     auto addRow = [&rows](const QString& guid, const QString& name, const QString& login, const QString& zxip) {
         rows.push_back({guid, name, login, zxip});
     };
+    bool told = false; // the user has been told why a department's rest is left out
     try {
         for (int i = 0; i < ListBox2->count(); ++i) {
             const Key key = keyOf(ListBox2->item(i));
@@ -391,6 +392,7 @@ void Tfstz::Button3Click()
                     const QString guid = platform::newGuid();
                     if (guid.isEmpty()) {
                         platform::tip(QStringLiteral("创建GUID失败，请重试！"));
+                        told = true;
                         break; // the rest of this department is skipped
                     }
                     addRow(guid, m.name, m.login, m.zxip);
@@ -400,6 +402,13 @@ void Tfstz::Button3Click()
     } catch (const VekError& e) {
         // A look-up failed before anything was stored or sent.
         showDefaultError(e.message());
+        return;
+    }
+
+    // Departments without anyone in them: nothing would be stored, and nothing was sent.
+    if (rows.empty()) {
+        if (!told)
+            platform::tip(QStringLiteral("所选部门中没有人员，未发送通知！"));
         return;
     }
 

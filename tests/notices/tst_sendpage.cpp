@@ -154,6 +154,18 @@ private Q_SLOTS:
         QCOMPARE(p.received(1).size(), 1);
     }
 
+    // A department without anyone in it: nothing is stored, and the user is not told of a success.
+    void emptyDepartment()
+    {
+        Page p;
+        p.w.sql(QStringLiteral("vek"), QStringLiteral("insert into tbl_dzb(code,name,vekyhm,zxip) values('2005','筹建处',null,'')"));
+        p.page->RzButton1Click();
+        p.choose(QStringLiteral("筹建处"));
+        p.send();
+        QCOMPARE(p.boxes.texts(), QStringList{QStringLiteral("所选部门中没有人员，未发送通知！")});
+        QCOMPARE(p.w.value(QStringLiteral("vek"), QStringLiteral("select count(*) from tbl_main")), QStringLiteral("0"));
+    }
+
     // The band across the top, 41 high, with "刷新列表" at left 28, top 16.
     void refreshButtonPlace()
     {
@@ -299,13 +311,14 @@ private Q_SLOTS:
         QVERIFY(bytes.endsWith(QByteArray("\xd4\xda\xcf\xdf\r\n")));
     }
 
-    void emptyDepartmentStillReportsSuccess()
+    // A department whose people have no login name any more reaches nobody: no success is claimed.
+    void departmentOfNobodyReportsNoSuccess()
     {
         Page p;
         p.choose(QStringLiteral("集控一值"));
         p.w.sql(QStringLiteral("vek"), QStringLiteral("update tbl_dzb set vekyhm='' where code like '200101%'"));
         p.send();
-        QCOMPARE(p.boxes.texts(), QStringList{QStringLiteral("发送成功！")});
+        QCOMPARE(p.boxes.texts(), QStringList{QStringLiteral("所选部门中没有人员，未发送通知！")});
         QCOMPARE(p.rows().size(), 0);
         QCOMPARE(p.received(0).size(), 0);
     }
