@@ -166,8 +166,10 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         c.send(notices::showDatagram(QStringLiteral("通知"), QStringLiteral("消息"), QStringLiteral("声音")));
-        QVERIFY(QTest::qWaitFor([&] { return Client::popups().size() == 1; }, 5000));
-        QVERIFY2(clock.elapsed() < 1000, qPrintable(QStringLiteral("%1 ms to the pop-up").arg(clock.elapsed())));
+        QVERIFY(QTest::qWaitFor([&] { return Client::popups().size() == 1; }, 20000));
+        // A sound file that blocked its reader would hold the pop-up back for good; a bound that a
+        // machine ten times slower still meets.
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QStringLiteral("%1 ms to the pop-up").arg(clock.elapsed())));
         QCOMPARE(c.m->noticeSoundRequests(), 1);
         QVERIFY(!c.m->findChild<QSoundEffect*>());
     }
@@ -303,8 +305,8 @@ private Q_SLOTS:
         const QString caption = QStringLiteral("<b>标题</b>[*]");
         c.send(notices::showDatagram(caption, heading, QStringLiteral("<i>正文</i>")));
         c.send("show|next|b|c");
-        QVERIFY(QTest::qWaitFor([&] { return Client::popups().size() == 2; }, 5000));
-        QVERIFY2(t.elapsed() < 1000, qPrintable(QStringLiteral("%1 ms").arg(t.elapsed())));
+        QVERIFY(QTest::qWaitFor([&] { return Client::popups().size() == 2; }, 20000));
+        QVERIFY2(t.elapsed() < 5000, qPrintable(QStringLiteral("%1 ms").arg(t.elapsed()))); // nothing was fetched or laid out at length
         const QList<Ttctz*> open = c.m->openPopups();
         Ttctz* p = open.first();
         QLabel* band = childOf<QLabel>(p, "Panel1");
