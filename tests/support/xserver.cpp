@@ -6,6 +6,12 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#ifdef Q_OS_LINUX
+#include <csignal>
+
+#include <sys/prctl.h>
+#endif
+
 namespace {
 // Runs xdotool; every line of its output goes to `lines`.
 bool xdotoolLines(const QString& display, const QStringList& args, QStringList* lines)
@@ -81,6 +87,11 @@ Xvfb::Xvfb(const QString& geometry, int firstDisplay)
         // Its messages are thrown away: a pipe nobody reads would fill and stall the server.
         server.setStandardOutputFile(QProcess::nullDevice());
         server.setStandardErrorFile(QProcess::nullDevice());
+#ifdef Q_OS_LINUX
+        // The server ends with this process however it ends: a fatal failure of a test skips every
+        // destructor, and the servers would be left running (the programs on them end with them).
+        server.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+#endif
         // Without -noreset the server starts over whenever its last client leaves, which every xdotool
         // call of a test does; a program that connects during such a reset finds no display.
         server.start(QStringLiteral("Xvfb"), {QStringLiteral(":%1").arg(n), QStringLiteral("-screen"), QStringLiteral("0"), geometry,
