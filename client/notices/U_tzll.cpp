@@ -1,6 +1,7 @@
 #include "U_tzll.h"
 
 #include "platform/messagebox.h"
+#include "shell/vekapplication.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -178,7 +179,7 @@ Ttzll::Ttzll(TDataModule1& dm, QWidget* parent)
     connect(RzDBGrid1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { PopupMenu1->popup(RzDBGrid1->viewport()->mapToGlobal(pos)); });
     connect(N1, &QAction::triggered, this, &Ttzll::N1Click);
-    connect(N3, &QAction::triggered, this, &Ttzll::N3Click);
+    connect(N3, &QAction::triggered, this, [this] { atSlotBoundary([this] { N3Click(); }); });
 
     Panel5 = new QWidget(this);
     Panel5->setObjectName(QStringLiteral("Panel5"));
@@ -193,7 +194,7 @@ Ttzll::Ttzll(TDataModule1& dm, QWidget* parent)
     RzButton1->setGeometry(518, 3, 55, 25);
     Panel5->setVisible(false);
     RzEdit1->installEventFilter(this);
-    connect(RzButton1, &QPushButton::clicked, this, &Ttzll::RzButton1Click);
+    connect(RzButton1, &QPushButton::clicked, this, [this] { atSlotBoundary([this] { RzButton1Click(); }); });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -202,8 +203,8 @@ Ttzll::Ttzll(TDataModule1& dm, QWidget* parent)
     layout->addWidget(RzDBGrid1, 1);
     layout->addWidget(Panel5);
 
-    connect(Button3, &QPushButton::clicked, this, &Ttzll::Button3Click);
-    connect(RzDBGrid1, &QTableWidget::cellDoubleClicked, this, [this](int, int) { RzDBGrid1DblClick(); });
+    connect(Button3, &QPushButton::clicked, this, [this] { atSlotBoundary([this] { Button3Click(); }); });
+    connect(RzDBGrid1, &QTableWidget::cellDoubleClicked, this, [this](int, int) { atSlotBoundary([this] { RzDBGrid1DblClick(); }); });
     connect(RzDBGrid1, &QTableWidget::currentCellChanged, this, [this](int row, int, int, int) {
         if (row >= 0 && row < m_book.count())
             m_book.setCurrent(row + 1);

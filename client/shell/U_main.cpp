@@ -106,7 +106,7 @@ Tmain::Tmain(TDataModule1& dm, QWidget* parent)
     Timer_vercheck = new QTimer(this);
     Timer_vercheck->setObjectName(QStringLiteral("Timer_vercheck"));
     Timer_vercheck->setInterval(600000);
-    connect(Timer_vercheck, &QTimer::timeout, this, [this] { Timer_vercheckTimer(m_dm); });
+    connect(Timer_vercheck, &QTimer::timeout, this, [this] { atSlotBoundary([this] { Timer_vercheckTimer(m_dm); }); });
     Timer_vercheck->start();
 
     setUpTray();

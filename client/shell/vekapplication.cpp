@@ -40,11 +40,15 @@ QString VekApplication::title()
 
 bool VekApplication::notify(QObject* receiver, QEvent* event)
 {
+    // The last resort: every slot that runs a statement catches at its own boundary
+    // (atSlotBoundary). What still gets here is a fault of this program, written to the log.
     try {
         return QApplication::notify(receiver, event);
     } catch (const VekError& e) {
+        qWarning("an error left a slot: %s", qUtf8Printable(e.message()));
         showDefaultError(e.message());
     } catch (const std::exception& e) {
+        qWarning("an error left a slot: %s", e.what());
         showDefaultError(QString::fromLocal8Bit(e.what()));
     }
     return false;

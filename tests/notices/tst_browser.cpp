@@ -16,6 +16,7 @@
 #include <QNetworkDatagram>
 #include <QTableWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QToolTip>
 #include <QHelpEvent>
@@ -81,6 +82,19 @@ struct Browser {
 class TstBrowser : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // A query or a double-click that fails shows the database's text in the application's error box,
+    // caught where the click is handled: nothing leaves the slot for the application to catch.
+    void failuresStayInTheirSlots()
+    {
+        Browser b;
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("an error left a slot")));
+        b.w.sql(QStringLiteral("vek"), QStringLiteral("drop table tbl_main"));
+        QTest::mouseClick(childOf<QPushButton>(b.page.get(), "Button3"), Qt::LeftButton);
+        QCOMPARE(b.boxes.boxes.size(), 1);
+        QVERIFY2(b.boxes.boxes[0].text.contains(QStringLiteral("tbl_main")), qPrintable(b.boxes.boxes[0].text));
+        QCOMPARE(b.boxes.boxes[0].caption, VekApplication::title());
+    }
+
     // A cell too narrow for its text ("发送人" is 40 pixels) shows the whole text as its tooltip; a
     // cell whose text fits shows none.
     void cutCellsShowTheirText()
