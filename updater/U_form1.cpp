@@ -4,6 +4,8 @@
 #include "registry.h"
 #include "serviceclient.h"
 #include "serviceprotocol.h"
+#include "storedclient.h"
+#include "upgradejob.h"
 #include "ui_U_form1.h"
 
 #include <QApplication>
@@ -19,8 +21,6 @@
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTemporaryFile>
 #include <QThread>
 #include <QTimer>
@@ -102,11 +102,7 @@ TForm1::~TForm1()
 
 QString TForm1::clientPath() const
 {
-#ifdef Q_OS_WIN
-    return QDir(m_folder).filePath(QStringLiteral("P_vekclient.exe"));
-#else
-    return QDir(m_folder).filePath(QStringLiteral("P_vekclient"));
-#endif
+    return service::clientPath(m_folder);
 }
 
 void TForm1::setOuterHeight(int height)
@@ -242,20 +238,16 @@ void TForm1::connectThroughService()
 
 bool TForm1::openQuery(QString* yhts, QString* diff, QByteArray* soft, bool* hasRow)
 {
-    QSqlQuery q(QSqlDatabase::database(m_connectionName, false));
-    q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("select * from tbl_soft"))) {
-        showError(q.lastError().text());
+    const StoredClient stored = readStoredClient(QSqlDatabase::database(m_connectionName, false), soft != nullptr);
+    if (!stored.error.isEmpty()) {
+        showError(stored.error);
         return false;
     }
-    *hasRow = q.next();
-    if (*hasRow) {
-        const QSqlRecord r = q.record();
-        *yhts = q.value(r.indexOf(QStringLiteral("yhts"))).toString();
-        *diff = q.value(r.indexOf(QStringLiteral("diff"))).toString();
-        if (soft)
-            *soft = q.value(r.indexOf(QStringLiteral("soft"))).toByteArray();
-    }
+    *hasRow = stored.hasRow;
+    *yhts = stored.yhts;
+    *diff = stored.diff;
+    if (soft)
+        *soft = stored.soft;
     return true;
 }
 
@@ -274,15 +266,10 @@ TForm1::Download download(const QString& connectionName, const QString& clientPa
         if (!db.open()) {
             r.queryError = db.lastError().text();
         } else {
-            QSqlQuery q(db);
-            q.setForwardOnly(true);
-            if (!q.exec(QStringLiteral("select * from tbl_soft"))) {
-                r.queryError = q.lastError().text();
-            } else if (q.next()) {
-                r.hasRow = true;
-                soft = q.value(q.record().indexOf(QStringLiteral("soft"))).toByteArray();
-            }
-            q.finish();
+            StoredClient stored = readStoredClient(db, true);
+            r.queryError = stored.error;
+            r.hasRow = stored.hasRow;
+            soft = std::move(stored.soft);
             db.close();
         }
         // The stored program replaces the client's file only as a whole: on any failure the old

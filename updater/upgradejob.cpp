@@ -4,14 +4,13 @@
 #include "formats/settingsfile.h"
 #include "programcheck.h"
 #include "programfile.h"
+#include "storedclient.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QUrl>
 #include <QUuid>
 
@@ -45,11 +44,6 @@ QString openServer(const QString& name, const formats::SettingsFile& settings, c
     if (!db.open())
         return QStringLiteral("无法连接 %1：%2").arg(server, db.lastError().text());
     return {};
-}
-
-QString field(const QSqlQuery& q, const char* name)
-{
-    return q.value(q.record().indexOf(QLatin1String(name))).toString();
 }
 
 } // namespace
@@ -94,33 +88,20 @@ JobRecord runJob(const QString& request, const JobContext& c)
     c.send(progress(QStringLiteral("connect")));
     const QString name = QStringLiteral("vek_update_") + QUuid::createUuid().toString(QUuid::Id128);
     QString why = openServer(name, settings, r.server);
-    QString yhts, diff;
-    QByteArray soft;
-    bool hasRow = false;
+    StoredClient stored;
     if (why.isEmpty()) {
         c.send(progress(QStringLiteral("read")));
-        QSqlQuery q(QSqlDatabase::database(name, false));
-        q.setForwardOnly(true);
-        if (!q.exec(QStringLiteral("select * from tbl_soft"))) {
-            why = q.lastError().text();
-            q.finish();
-            QSqlDatabase::database(name, false).close();
-            QSqlDatabase::removeDatabase(name);
-            return finish(Outcome::QueryError, why, QStringLiteral("select * from tbl_soft: ") + why);
-        }
-        if (q.next()) {
-            hasRow = true;
-            yhts = field(q, "yhts");
-            diff = field(q, "diff");
-            if (request == QLatin1String("upgrade"))
-                soft = q.value(q.record().indexOf(QStringLiteral("soft"))).toByteArray();
-        }
-        q.finish();
+        stored = readStoredClient(QSqlDatabase::database(name, false), request == QLatin1String("upgrade"));
         QSqlDatabase::database(name, false).close();
     }
     QSqlDatabase::removeDatabase(name);
     if (!why.isEmpty())
         return finish(Outcome::Unreachable, kUnreachable, why);
+    if (!stored.error.isEmpty())
+        return finish(Outcome::QueryError, stored.error, QStringLiteral("select * from tbl_soft: ") + stored.error);
+    const bool hasRow = stored.hasRow;
+    const QString &yhts = stored.yhts, &diff = stored.diff;
+    const QByteArray& soft = stored.soft;
 
     if (request == QLatin1String("info")) {
         return finish(Outcome::Connected, {}, {},

@@ -32,14 +32,10 @@ NoticeSend::NoticeSend(const db::Connection& catalog, QList<Delivery> rows, quin
     connect(&m_pace, &QTimer::timeout, this, &NoticeSend::sendNext);
     // A datagram to a host name goes out once the name is looked up; the send ends when the last
     // lookup has, and a datagram that got nowhere makes its outcome a failure naming the host.
-    m_udp.setFailedHook([this](const QString& host, const QString& error) {
-        if (m_lookupError.isEmpty())
-            m_lookupError = error;
-        m_lookupFailures.append({host, error});
-    });
+    m_udp.setFailedHook([this](const QString& host, const QString& error) { m_lookupFailures.append({host, error}); });
     m_udp.setSettledHook([this] {
         if (m_state == State::Sending && m_outbox.isEmpty() && !m_pace.isActive())
-            end(m_lookupError.isEmpty(), m_lookupError);
+            endAfterLookups();
     });
 }
 
@@ -137,7 +133,7 @@ void NoticeSend::sendNext()
         return;
     if (m_outbox.isEmpty()) {
         if (m_udp.pendingLookups() == 0) // else the last lookup's end ends the send
-            end(m_lookupError.isEmpty(), m_lookupError);
+            endAfterLookups();
         return;
     }
     try {
@@ -171,7 +167,14 @@ void NoticeSend::finishNow()
     }
     // Lookups under way are not waited for: their datagrams may go out before the program ends, or not.
     if (m_state == State::Sending)
-        end(m_lookupError.isEmpty(), m_lookupError);
+        endAfterLookups();
+}
+
+void NoticeSend::endAfterLookups()
+{
+    // The first datagram to a host name that got nowhere makes the outcome a failure naming it.
+    const QString why = m_lookupFailures.isEmpty() ? QString() : m_lookupFailures.first().second;
+    end(why.isEmpty(), why);
 }
 
 void NoticeSend::end(bool ok, const QString& why)

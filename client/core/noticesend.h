@@ -69,6 +69,7 @@ private:
     void storingEnded();
     void sendNext();
     void end(bool ok, const QString& why);
+    void endAfterLookups(); // ends a send whose datagrams are all out, failed if one to a host name got nowhere
 
     QString m_name;
     db::Dialect m_dialect;
@@ -83,7 +84,6 @@ private:
     QList<QPair<QString, QByteArray>> m_outbox; // address, datagram
     int m_total = 0;
     int m_sent = 0;
-    QString m_lookupError; // the first datagram to a host name that was not sent
     QList<QPair<QString, QString>> m_lookupFailures;
     QTimer m_pace;
     UdpClient m_udp;
