@@ -4,9 +4,8 @@
 
 #include "core/U_datamodule.h"
 #include "platform/messagebox.h"
-#include "shell/fonts.h"
-#include "shell/handover.h"
-#include "shell/vekapplication.h"
+#include "widgets/fonts.h"
+#include "widgets/errorbox.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -205,7 +204,7 @@ void Tdl::btn_dlClick()
     }
     if (!r.versionError.isEmpty())
         showDefaultError(r.versionError);
-    if (r.newerVersion && upgradeHandover(m_dm))
+    if (r.newerVersion && m_upgradeHandover && m_upgradeHandover())
         return;
     accept();
 }

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <memory>
 
 namespace Ui {
@@ -15,7 +16,8 @@ namespace vek {
 class TDataModule1;
 
 // The login dialog over the login's rules (core/login.h): offers the remembered login, shows what the
-// login refused or could not do, and hands over to the updater when a newer version is announced. A
+// login refused or could not do, and hands over to the updater (through the hand-over it is given)
+// when a newer version is announced. A
 // workstation bound in tbl_sys skips the login. Its widgets are reached by object name: edt_yhm,
 // edt_kl, cb_cookie, btn_dl, btn_qx, Label1, edt_ip, Image1.
 class Tdl : public QDialog {
@@ -26,6 +28,11 @@ public:
 
     explicit Tdl(TDataModule1& dm, QWidget* parent = nullptr);
     ~Tdl() override;
+
+    // What a login does when a newer version is announced: hand over to the updater. True when the
+    // hand-over has begun and the dialog must not accept; without one the login goes on.
+    using UpgradeHandover = std::function<bool()>;
+    void setUpgradeHandover(UpgradeHandover handover) { m_upgradeHandover = std::move(handover); }
 
     void FormShow();
     void btn_dlClick();
@@ -44,6 +51,7 @@ private:
     std::unique_ptr<Ui::Tdl> ui;
     TDataModule1& m_dm; // connections, settings and the current user
     Login m_login;
+    UpgradeHandover m_upgradeHandover;
 };
 
 } // namespace vek

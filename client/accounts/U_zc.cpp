@@ -5,9 +5,9 @@
 #include "core/db/vekerror.h"
 #include "platform/messagebox.h"
 #include "core/U_datamodule.h"
-#include "shell/vekapplication.h"
+#include "widgets/errorbox.h"
 #include "ui_U_zc.h"
-#include "shell/fonts.h"
+#include "widgets/fonts.h"
 
 #include <QKeyEvent>
 #include <QLocale>

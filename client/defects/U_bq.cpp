@@ -5,8 +5,8 @@
 #include "platform/messagebox.h"
 #include "platform/system.h"
 #include "core/U_datamodule.h"
-#include "shell/vekapplication.h"
-#include "shell/fonts.h"
+#include "widgets/errorbox.h"
+#include "widgets/fonts.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -7,9 +7,9 @@
 #include "core/U_datamodule.h"
 #include "core/clock.h"
 #include "core/noticewriter.h"
-#include "shell/vekapplication.h"
+#include "widgets/errorbox.h"
 #include "ui_U_jxbxq.h"
-#include "shell/fonts.h"
+#include "widgets/fonts.h"
 
 #include <QDateTime>
 #include <QKeyEvent>

@@ -8,8 +8,9 @@
 #include "core/U_datamodule.h"
 #include "core/addressbook.h"
 #include "core/clock.h"
-#include "shell/vekapplication.h"
+#include "widgets/errorbox.h"
 
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QDateTime>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 #include "U_tzll.h"
 
 #include "platform/messagebox.h"
-#include "shell/vekapplication.h"
+#include "widgets/errorbox.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -23,7 +23,7 @@
 #include "platform/messagebox.h"
 #include "platform/showrequest.h"
 #include "vekapplication.h"
-#include "fonts.h"
+#include "widgets/fonts.h"
 
 #include <QCloseEvent>
 #include <QDate>

@@ -5,7 +5,7 @@
 #include "vekapplication.h"
 #include "core/version.h"
 #include "shell/handover.h"
-#include "fonts.h"
+#include "widgets/fonts.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>

@@ -4,7 +4,8 @@
 #include "U_main.h"
 #include "accounts/U_dl.h"
 #include "core/db/vekerror.h"
-#include "fonts.h"
+#include "handover.h"
+#include "widgets/fonts.h"
 #include "platform/messagebox.h"
 #include "platform/sessionend.h"
 #include "platform/singleinstance.h"
@@ -99,6 +100,7 @@ int runClient(int argc, char** argv)
     Q_UNUSED(atExitRegistered);
 
     auto* dl = new Tdl(*dataModule);
+    dl->setUpgradeHandover([&dm = *dataModule] { return upgradeHandover(dm); });
     app.own(dl);
     mainWindow->setLoginDialog(dl);
 

@@ -1,6 +1,5 @@
 #include "vekapplication.h"
 
-#include "core/attendance.h"
 #include "core/db/vekerror.h"
 #include "enterkey.h"
 #include "platform/messagebox.h"
@@ -35,7 +34,7 @@ VekApplication* VekApplication::instance()
 
 QString VekApplication::title()
 {
-    return QStringLiteral("Vekora客户端");
+    return applicationTitle();
 }
 
 bool VekApplication::notify(QObject* receiver, QEvent* event)
@@ -75,19 +74,6 @@ void VekApplication::requestEnd(int exitCode)
     m_endRequested = true;
     m_exitCode = exitCode;
     QCoreApplication::exit(exitCode);
-}
-
-void showDefaultError(const QString& text)
-{
-    platform::messageBox(text, VekApplication::title(), platform::MbOk | platform::MbIconError);
-}
-
-void showSignIn(const SignInResult& result)
-{
-    if (result.error)
-        showDefaultError(result.text);
-    else
-        platform::tip(result.text);
 }
 
 } // namespace vek

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/db/vekerror.h"
+#include "widgets/errorbox.h"
 
 #include <QApplication>
 #include <QList>
@@ -45,24 +45,5 @@ private:
     bool m_upgrading = false;
     int m_exitCode = 0;
 };
-
-// The application's default error box: the error's text, captioned with the application title.
-void showDefaultError(const QString& text);
-
-// Runs a slot's work and shows an error it lets through in the default error box, at the slot's own
-// boundary: Qt lets no exception cross its event loop.
-template <class Work>
-void atSlotBoundary(Work&& work)
-{
-    try {
-        work();
-    } catch (const VekError& e) {
-        showDefaultError(e.message());
-    }
-}
-
-struct SignInResult;
-// What an attendance sign-in had to say: its message, or an error in the application's error box.
-void showSignIn(const SignInResult& result);
 
 } // namespace vek

@@ -8,6 +8,7 @@
 #include "platform/registry.h"
 #include "platform/system.h"
 #include "testgui.h"
+#include "shell/handover.h"
 #include "vekapplication.h"
 
 #include <QCheckBox>
@@ -65,6 +66,7 @@ struct LoginWorld {
     Tdl& open()
     {
         dl = std::make_unique<Tdl>(*dm);
+        dl->setUpgradeHandover([this] { return upgradeHandover(*dm); });
         dl->show();
         return *dl;
     }

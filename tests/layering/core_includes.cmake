@@ -1,12 +1,15 @@
 # Fails, naming file and line, when a file of client/core/ includes a header of Qt Widgets or Qt Gui,
 # or a project header the core may not depend on: the core is built without a window, and beside its
-# own headers it may use only the windowless platform services and formats/. Also fails when the old
-# page-to-shell globals come back anywhere in client/ or tests/.
+# own headers it may use only the windowless platform services and formats/. Fails too when a page
+# (client/accounts, client/defects, client/notices) or a shared window helper (client/widgets) includes
+# a header of the shell (client/shell): the shell builds the pages, never the other way round. Also
+# fails when the old page-to-shell globals come back anywhere in client/ or tests/.
 #
-#   cmake -DSOURCE_DIR=<project> -DGUI_INCLUDE_DIRS=<dir>|<dir>... [-DCORE_DIR=<folder>] -P core_includes.cmake
+#   cmake -DSOURCE_DIR=<project> -DGUI_INCLUDE_DIRS=<dir>|<dir>... [-DCORE_DIR=<folder>]
+#         [-DPAGE_DIRS=<folder>|<folder>...] -P core_includes.cmake
 #
 # GUI_INCLUDE_DIRS are the QtWidgets and QtGui include folders, separated by "|"; CORE_DIR is the folder
-# scanned (client/core of SOURCE_DIR unless given).
+# scanned for the core (client/core of SOURCE_DIR unless given), PAGE_DIRS the folders scanned for pages.
 
 cmake_minimum_required(VERSION 3.21)
 
@@ -17,6 +20,11 @@ if(NOT CORE_DIR)
   set(CORE_DIR ${SOURCE_DIR}/client/core)
 endif()
 set(client_dir ${SOURCE_DIR}/client)
+if(PAGE_DIRS)
+  string(REPLACE "|" ";" page_dirs "${PAGE_DIRS}")
+else()
+  set(page_dirs ${client_dir}/accounts ${client_dir}/defects ${client_dir}/notices ${client_dir}/widgets)
+endif()
 set(windowless_platform gbk system registry fileversion singleinstance runtimefolder sessionend autostart showrequest workfile)
 
 # The names a file of Qt Widgets or Qt Gui can be included by: <QWidget>, <qwidget.h>, <QtWidgets>...
@@ -117,6 +125,42 @@ foreach(file IN LISTS core_files)
   endforeach()
 endforeach()
 
+# The pages and the shared window helpers: no header of the shell, by any of the names the build can
+# resolve it by ("shell/U_main.h", or "U_main.h" through the shell's include folder).
+get_filename_component(shell_dir ${client_dir}/shell REALPATH)
+set(page_files)
+foreach(dir IN LISTS page_dirs)
+  file(GLOB_RECURSE files LIST_DIRECTORIES false ${dir}/*.h ${dir}/*.cpp)
+  list(APPEND page_files ${files})
+endforeach()
+if(NOT page_files)
+  message(FATAL_ERROR "no pages in ${page_dirs}")
+endif()
+list(SORT page_files)
+foreach(file IN LISTS page_files)
+  get_filename_component(here ${file} DIRECTORY)
+  read_lines(${file} lines)
+  set(number 0)
+  foreach(line IN LISTS lines)
+    math(EXPR number "${number} + 1")
+    restore("${line}" line)
+    if(NOT line MATCHES "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\"")
+      continue()
+    endif()
+    set(name "${CMAKE_MATCH_1}")
+    foreach(root IN ITEMS ${here} ${client_dir} ${shell_dir} ${SOURCE_DIR})
+      if(EXISTS ${root}/${name})
+        get_filename_component(target ${root}/${name} REALPATH)
+        string(FIND "${target}" "${shell_dir}/" in_shell)
+        if(in_shell EQUAL 0)
+          report(${file} ${number} "includes \"${name}\", a header of the shell; pages use client/widgets/ and are given what they need")
+        endif()
+        break()
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
 # The globals through which pages once reached the shell.
 set(old_globals "forms")
 string(APPEND old_globals "::")
@@ -143,4 +187,5 @@ if(problems)
   message(FATAL_ERROR "The core's layering is broken:\n${problems}")
 endif()
 list(LENGTH core_files scanned)
-message(STATUS "${scanned} files of the core checked")
+list(LENGTH page_files pages)
+message(STATUS "${scanned} files of the core and ${pages} of the pages checked")

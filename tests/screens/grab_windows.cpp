@@ -5,7 +5,7 @@
 #include "U_main.h"
 #include "U_sjts.h"
 #include "accounts/U_dl.h"
-#include "fonts.h"
+#include "widgets/fonts.h"
 #include "accounts/U_yhxxpz.h"
 #include "defects/U_jxbxq.h"
 #include "navbar.h"
