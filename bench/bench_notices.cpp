@@ -99,7 +99,7 @@ int main(int argc, char** argv)
     }
 
     if (burst > 0 || popups > 0) {
-        Tmain m(dm);
+        Tmain m(dm, plantPages());
         m.show(); // logged in, window hidden
         m.hide();
         QUdpSocket sender;

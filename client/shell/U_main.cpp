@@ -8,14 +8,7 @@
 #include "core/db/vekerror.h"
 #include "navbar.h"
 #include "U_sjts.h"
-#include "accounts/U_yhxxpz.h"
-#include "defects/U_bq_TX.h"
-#include "defects/U_bq_WY.h"
-#include "defects/U_bq_mis.h"
-#include "defects/U_jxbxq.h"
 #include "core/attendance.h"
-#include "accounts/U_zc.h"
-#include "notices/U_fstz.h"
 #include "notices/U_tzll.h"
 #include "core/noticesend.h"
 #include "core/receiver.h"
@@ -36,7 +29,7 @@
 
 namespace vek {
 
-Tmain::Tmain(TDataModule1& dm, QWidget* parent)
+Tmain::Tmain(TDataModule1& dm, const PageRegistry& pages, QWidget* parent)
     : QMainWindow(parent), Query1(&dm.ADOConnection1), qry_qd(&dm.ADOConnection169), m_catchUpQuery(&dm.ADOConnection1),
       ui(std::make_unique<Ui::Tmain>()), m_dm(dm)
 {
@@ -77,13 +70,12 @@ Tmain::Tmain(TDataModule1& dm, QWidget* parent)
 
     setUpNavigation();
     centreOnScreen(this);
-    setPageFactory(Page::Send, [this] { return new Tfstz(m_dm); });
-    setPageFactory(Page::Password, [this] { return new Tggkl(m_dm); });
-    setPageFactory(Page::UserConfiguration, [this] { return new Tyhxxpz(m_dm, this); });
-    setPageFactory(Page::MisDefects, [this] { return new TBQ_MIS(m_dm); });
-    setPageFactory(Page::PropertyDefects, [this] { return new TBQ_WY(m_dm); });
-    setPageFactory(Page::TelecomDefects, [this] { return new TBQ_TX(m_dm); });
-    setPageFactory(Page::Elimination, [this] { return new Tjxbxq(m_dm); });
+    for (Page page : {Page::Send, Page::Password, Page::UserConfiguration, Page::MisDefects, Page::PropertyDefects,
+                      Page::TelecomDefects, Page::Elimination}) {
+        if (PageRegistry::Factory factory = pages.factory(page))
+            setPageFactory(page, [this, factory] { return factory(m_dm, this); });
+    }
+    m_eliminationForm = pages.elimination();
 
     // The notice port is held from the window's creation, before the login. A second bind fails
     // (never ShareAddress: another program must not silently take the datagrams).
@@ -327,11 +319,12 @@ QWidget* Tmain::embed(QPointer<QWidget>& page, QWidget* tab, const QString& capt
 void Tmain::openElimination(const QString& flawCode)
 {
     // A new form each time, modal, kept until the end; it is the client's jxbxq from now on.
-    auto* form = new Tjxbxq(m_dm);
+    if (!m_eliminationForm)
+        return;
+    QDialog* form = m_eliminationForm(m_dm, flawCode);
     if (VekApplication* app = VekApplication::instance())
         app->own(form);
     jxbxq = form;
-    form->flaw_code = flawCode;
     form->exec();
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/catchup.h"
 #include "core/db/query.h"
+#include "pageregistry.h"
 
 #include <QDialog>
 #include <QMainWindow>
@@ -45,21 +46,13 @@ class ShowRequestServer;
 class Tmain : public QMainWindow {
     Q_OBJECT
 public:
-    // Throws VekError with the socket's text when the notice port cannot be bound.
-    explicit Tmain(TDataModule1& dm, QWidget* parent = nullptr);
+    // Builds its pages from `pages`. Throws VekError with the socket's text when the notice port cannot
+    // be bound.
+    Tmain(TDataModule1& dm, const PageRegistry& pages, QWidget* parent = nullptr);
     ~Tmain() override;
 
-    // The pages the window hosts, created on first use.
-    enum class Page {
-        Browser,           // 通知浏览
-        Send,              // 发送通知
-        Password,          // MIS口令更改
-        MisDefects,        // MIS 缺陷
-        PropertyDefects,   // 物业缺陷
-        TelecomDefects,    // 通讯缺陷
-        Elimination,       // 检修部消缺
-        UserConfiguration, // 配置信息, a modal dialog while it is open
-    };
+    // The pages the window hosts, created on first use from the registry's forms.
+    using Page = vek::Page;
     // The page while it exists, otherwise nullptr.
     QWidget* page(Page which) const;
     // The notice browser while it exists.
@@ -128,9 +121,6 @@ public:
     // The browser's "设备管理消缺" for the flaw `flawCode`.
     void openElimination(const QString& flawCode);
 
-    // Where a page's form plugs in: the factory that builds it on first use.
-    using PageFactory = std::function<QWidget*()>;
-    void setPageFactory(Page page, PageFactory factory);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -139,6 +129,8 @@ protected:
     bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
 
 private:
+    using PageFactory = std::function<QWidget*()>;
+
     // Widgets; each also has its member's name as object name.
     NavBar* RzGroupBar1;
     NavGroup* RzGroup2; // 业务操作
@@ -220,7 +212,9 @@ private:
     std::unique_ptr<platform::GlobalHotKey> m_hotKey;
     QSoundEffect* m_sound = nullptr;
     platform::ShowRequestServer* m_showRequests = nullptr;
+    void setPageFactory(Page page, PageFactory factory);
     QHash<QPointer<QWidget>*, PageFactory> m_factories;
+    PageRegistry::EliminationFactory m_eliminationForm;
     QPointer<QDialog> m_login;
     TDataModule1& m_dm; // connections, settings and the current user
 };

@@ -76,7 +76,7 @@ int runClient(int argc, char** argv)
 
     std::unique_ptr<Tmain> mainWindow;
     try {
-        mainWindow = std::make_unique<Tmain>(*dataModule);
+        mainWindow = std::make_unique<Tmain>(*dataModule, plantPages());
     } catch (const VekError& e) {
         showDefaultError(e.message());
         return 1;

@@ -54,7 +54,7 @@ struct Client {
         s.catchUpSeconds = catchUpSeconds;
         dm = std::make_unique<TDataModule1>(s);
         dm->cur_user.cur_yhm = QStringLiteral("10231");
-        m = std::make_unique<Tmain>(*dm);
+        m = std::make_unique<Tmain>(*dm, plantPages());
     }
     ~Client()
     {

@@ -102,7 +102,7 @@ struct Client {
         dm = std::make_unique<TDataModule1>(s);
         dm->cur_user = {QStringLiteral("张三"), QStringLiteral("10231"), QStringLiteral("pw"), QStringLiteral("10.0.0.8"),
                         QStringLiteral("20010101")};
-        m = std::make_unique<Tmain>(*dm);
+        m = std::make_unique<Tmain>(*dm, plantPages());
         // The client listens on its own port; what it sends goes to the test's port (a workstation's
         // notice port is the same everywhere, but two programs here cannot both hold it).
         const_cast<Settings&>(dm->settings()).port = port;

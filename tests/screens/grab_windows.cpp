@@ -60,7 +60,7 @@ int main(int argc, char** argv)
     TDataModule1 dm(settings);
     dm.setExecutablePath(QStringLiteral(VEK_BIN_DIR "/P_vekclient"));
     {
-        Tmain mainWindow(dm);
+        Tmain mainWindow(dm, plantPages());
         Tdl dl(dm);
         dl.show();
         save(&dl, out, QStringLiteral("login"));

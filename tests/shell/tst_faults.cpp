@@ -64,7 +64,7 @@ struct Client {
         dm = std::make_unique<TDataModule1>(s);
         dm->cur_user = {QStringLiteral("张三"), QStringLiteral("10231"), QStringLiteral("pw"), QStringLiteral("10.0.0.8"),
                         QStringLiteral("40830201")};
-        m = std::make_unique<Tmain>(*dm);
+        m = std::make_unique<Tmain>(*dm, plantPages());
         m->show();
     }
     ~Client()

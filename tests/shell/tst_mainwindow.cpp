@@ -46,7 +46,7 @@ struct World {
         s.port = 0;
         dm = std::make_unique<TDataModule1>(s);
         dm->cur_user = {QStringLiteral("张三"), yhm, QStringLiteral("pw"), QStringLiteral("10.0.0.8"), code};
-        m = std::make_unique<Tmain>(*dm);
+        m = std::make_unique<Tmain>(*dm, plantPages());
     }
     ~World()
     {

@@ -253,7 +253,7 @@ private Q_SLOTS:
         TDataModule1 dm(s);
         StatementTrace trace;
         {
-            Tmain m(dm);
+            Tmain m(dm, plantPages());
         }
         QCOMPARE(trace.texts(QStringLiteral("ADOConnection1")),
                  QStringList{QStringLiteral("update tbl_dzb set zxip='' \r\n where vekyhm=''")});

@@ -74,7 +74,7 @@ int promptProbe(int argc, char** argv)
     auto dm = std::make_unique<TDataModule1>(Settings::load());
     dm->setExecutablePath(QStringLiteral(VEK_BIN_DIR "/P_vekclient"));
     dm->cur_user.cur_yhm = QStringLiteral("10231");
-    auto mainWindow = std::make_unique<Tmain>(*dm);
+    auto mainWindow = std::make_unique<Tmain>(*dm, plantPages());
     QTimer press;
     QObject::connect(&press, &QTimer::timeout, [&] {
         if (auto* p = qobject_cast<Tsjts*>(QApplication::activeModalWidget()))
@@ -192,7 +192,7 @@ private Q_SLOTS:
         s.port = 0;
         auto dm = std::make_unique<TDataModule1>(s);
         dm->setExecutablePath(QStringLiteral(VEK_BIN_DIR "/P_vekclient"));
-        auto mainWindow = std::make_unique<Tmain>(*dm);
+        auto mainWindow = std::make_unique<Tmain>(*dm, plantPages());
         StatementTrace trace;
         const auto checks = [&] {
             return trace.texts(QStringLiteral("ADOConnection1")).count(QStringLiteral("select kl from tbl_sys where yhm='softvercheck'"));

@@ -133,7 +133,7 @@ private Q_SLOTS:
         TDataModule1 dm(s);
         dm.cur_user.cur_yhm = QStringLiteral("10231");
         {
-            Tmain m(dm);
+            Tmain m(dm, plantPages());
             m.show();
             QVERIFY(QTest::qWaitForWindowExposed(&m));
             m.close(); // hides
@@ -159,7 +159,7 @@ private Q_SLOTS:
         s.port = freeUdpPort();
         TDataModule1 dm(s);
         {
-            Tmain m(dm);
+            Tmain m(dm, plantPages());
             m.show();
             QVERIFY(QTest::qWaitForWindowExposed(&m));
             m.activateWindow();
