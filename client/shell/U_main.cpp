@@ -98,7 +98,8 @@ Tmain::Tmain(TDataModule1& dm, const PageRegistry& pages, QWidget* parent)
     Timer_vercheck = new QTimer(this);
     Timer_vercheck->setObjectName(QStringLiteral("Timer_vercheck"));
     Timer_vercheck->setInterval(600000);
-    connect(Timer_vercheck, &QTimer::timeout, this, [this] { atSlotBoundary([this] { Timer_vercheckTimer(m_dm); }); });
+    m_versionCheck = std::make_unique<VersionCheck>(m_dm);
+    connect(Timer_vercheck, &QTimer::timeout, this, [this] { atSlotBoundary([this] { m_versionCheck->tick(); }); });
     Timer_vercheck->start();
 
     setUpTray();

@@ -30,6 +30,7 @@ class TDataModule1;
 class NavBar;
 class NavGroup;
 class Ttctz;
+class VersionCheck;
 class Ttzll;
 namespace notices {
 class NoticeReceiver;
@@ -114,6 +115,9 @@ public:
     // Loads an icon of the executable's resources ("BIG", "SMAIL", "NORMAL", "MAINICON").
     static QIcon loadIcon(const QString& name);
 
+    // The version check of this run, which the window's timer ticks every ten minutes.
+    VersionCheck& versionCheck() const { return *m_versionCheck; }
+
     // The connections, settings and current user the window works with.
     TDataModule1& dataModule() const { return m_dm; }
     // The login dialog while it exists: a click on the tray brings it to the front.
@@ -154,6 +158,7 @@ private:
     QTimer* Timer_tp = nullptr; // the tray's flashing; only the window starts and stops it
     QTimer* Timer2 = nullptr;
     QTimer* Timer_vercheck = nullptr; // the periodic version check, every ten minutes
+    std::unique_ptr<VersionCheck> m_versionCheck;
     notices::NoticeReceiver* IdUDPServer = nullptr;
     int soundRequests = 0;
 

@@ -55,23 +55,14 @@ void Tsjts::closeEvent(QCloseEvent* event)
     event->ignore();
 }
 
-namespace {
-QPointer<Tsjts> g_prompt;
-} // namespace
-
-Tsjts* Tsjts::current()
+void VersionCheck::tick()
 {
-    return g_prompt.data();
-}
-
-void Timer_vercheckTimer(TDataModule1& dm)
-{
-    if (!dm.checksoftver() || g_prompt)
+    if (!m_dm.checksoftver() || m_prompt)
         return;
-    auto* prompt = new Tsjts(dm);
+    auto* prompt = new Tsjts(m_dm);
     if (VekApplication* app = VekApplication::instance())
         app->own(prompt);
-    g_prompt = prompt;
+    m_prompt = prompt;
     // Modal to the whole client, but without an event loop of its own inside this tick: a tick does not
     // come again while its handler runs, and the check must go on every ten minutes.
     prompt->show();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 
 #include <memory>
 
@@ -22,9 +23,6 @@ public:
 
     void Button1Click(); // "升 级": the upgrade hand-over
 
-    // The prompt of this run, once opened; it stays until the end, so that it appears at most once.
-    static Tsjts* current();
-
 protected:
     void keyPressEvent(QKeyEvent* event) override; // Esc does not close it
     void closeEvent(QCloseEvent* event) override;  // nor does a close request of the window manager
@@ -34,9 +32,20 @@ private:
     TDataModule1& m_dm; // connections, settings and the current user
 };
 
-// The periodic version check (Timer_vercheck of the main window): when the main catalog announces a
-// newer version and no prompt exists yet, creates the prompt, owned by the application, and shows it
-// modally; it returns while the prompt stays open. Errors of the check propagate to the caller.
-void Timer_vercheckTimer(TDataModule1& dm);
+// The periodic version check of one run of the client (Timer_vercheck of the main window): when the
+// main catalog announces a newer version and no prompt exists yet, a tick creates the prompt, owned by
+// the application, and shows it modally; it returns while the prompt stays open. Errors of the check
+// propagate to the caller.
+class VersionCheck {
+public:
+    explicit VersionCheck(TDataModule1& dm) : m_dm(dm) {}
+    void tick();
+    // The prompt of this run, once opened; it stays until the end, so that it appears at most once.
+    Tsjts* prompt() const { return m_prompt.data(); }
+
+private:
+    TDataModule1& m_dm;
+    QPointer<Tsjts> m_prompt;
+};
 
 } // namespace vek

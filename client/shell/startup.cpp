@@ -23,14 +23,11 @@ namespace vek {
 namespace {
 
 // Qt ends the process with exit() when the connection to the display breaks; the user must not go
-// on looking online to the senders. Nothing may be shown any more, only the address is cleared.
-// The main window of the running client, for that handler only: it has no other way to reach it.
-Tmain* g_mainWindow = nullptr;
-
+// on looking online to the senders. The application, still alive then, holds what is left to do.
 void leaveQuietlyAtExit()
 {
-    if (g_mainWindow)
-        g_mainWindow->leaveWorkstation(true);
+    if (VekApplication* app = VekApplication::instance())
+        app->runAtExit();
 }
 
 } // namespace
@@ -81,7 +78,8 @@ int runClient(int argc, char** argv)
         showDefaultError(e.message());
         return 1;
     }
-    g_mainWindow = mainWindow.get();
+    // Nothing may be shown any more at that point, only the address is cleared.
+    app.setAtExit([main = mainWindow.get()] { main->leaveWorkstation(true); });
 
     // A log-out or shutdown ends the client as "退出" does; so does the loss of the display.
     platform::watchSessionEnd([&app, main = mainWindow.get()] {
@@ -116,7 +114,7 @@ int runClient(int argc, char** argv)
     // Teardown, last created first: pages and dialogs, then the main window, then the data module,
     // whose main catalog the main window still needs.
     app.destroyOwned();
-    g_mainWindow = nullptr;
+    app.setAtExit({});
     mainWindow.reset();
     return app.exitCode();
 }

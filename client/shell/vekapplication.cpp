@@ -5,6 +5,7 @@
 #include "platform/messagebox.h"
 
 #include <exception>
+#include <utility>
 
 // The pictures and icons live in the client library's resources, which must be brought in by name.
 static void initClientResources()
@@ -67,6 +68,12 @@ void VekApplication::destroyOwned()
         QPointer<QObject> w = m_owned.takeLast();
         delete w.data();
     }
+}
+
+void VekApplication::runAtExit()
+{
+    if (const std::function<void()> action = std::exchange(m_atExit, {}))
+        action();
 }
 
 void VekApplication::requestEnd(int exitCode)

@@ -6,6 +6,8 @@
 #include <QList>
 #include <QPointer>
 
+#include <functional>
+
 namespace vek {
 
 // The application object: the title, the default error box for what a handler lets through, the
@@ -39,11 +41,18 @@ public:
     void clearEndRequest() { m_endRequested = m_upgrading = false; m_exitCode = 0; }
     int exitCode() const { return m_exitCode; }
 
+    // What must still be done should the process end through exit() while the application exists (Qt
+    // does so when the connection to the display breaks): set while the main window lives, run by
+    // runAtExit() from an atexit handler. Nothing may be shown from it.
+    void setAtExit(std::function<void()> action) { m_atExit = std::move(action); }
+    void runAtExit();
+
 private:
     QList<QPointer<QObject>> m_owned;
     bool m_endRequested = false;
     bool m_upgrading = false;
     int m_exitCode = 0;
+    std::function<void()> m_atExit;
 };
 
 } // namespace vek

@@ -435,7 +435,7 @@ private:
             m_awaitModal = true;
             QTimer::singleShot(0, this, [this] {
                 if (Tmain* m = mainWindow())
-                    Timer_vercheckTimer(m->dataModule());
+                    m->versionCheck().tick();
                 if (m_awaitModal) {
                     m_awaitModal = false;
                     finish({QStringLiteral("ok"), QStringLiteral("no prompt")});
@@ -444,9 +444,11 @@ private:
             return;
         }
         if (cmd == QLatin1String("upgrade")) {
-            if (!Tsjts::current() || !Tsjts::current()->isVisible())
+            Tmain* m = mainWindow();
+            Tsjts* prompt = m ? m->versionCheck().prompt() : nullptr;
+            if (!prompt || !prompt->isVisible())
                 return fail(QStringLiteral("no upgrade prompt"));
-            const auto buttons = Tsjts::current()->findChildren<QPushButton*>();
+            const auto buttons = prompt->findChildren<QPushButton*>();
             if (buttons.isEmpty())
                 return fail(QStringLiteral("the prompt has no button"));
             report({QStringLiteral("ok"), buttons.first()->text()});

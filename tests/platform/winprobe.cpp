@@ -157,11 +157,12 @@ int main(int argc, char** argv)
         try {
             vek::TDataModule1 dm(vek::Settings::load());
             dm.setExecutablePath(args[2]);
-            vek::Timer_vercheckTimer(dm);
-            if (!vek::Tsjts::current())
+            vek::VersionCheck check(dm);
+            check.tick();
+            if (!check.prompt())
                 return 1;
             const int code = app.exec();
-            delete vek::Tsjts::current();
+            delete check.prompt();
             return code;
         } catch (const vek::VekError& e) {
             std::fprintf(stderr, "%s\n", e.message().toUtf8().constData());

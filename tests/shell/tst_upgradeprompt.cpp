@@ -37,9 +37,9 @@ QList<Tsjts*> prompts()
 
 // Runs one tick of the check; when it opened the prompt, runs `inside` with it and then ends it as the
 // test (not the user) can. Returns false when no prompt came up.
-bool whilePromptOpen(TDataModule1& dm, const std::function<void(Tsjts*)>& inside)
+bool whilePromptOpen(VersionCheck& check, const std::function<void(Tsjts*)>& inside)
 {
-    Timer_vercheckTimer(dm);
+    check.tick();
     auto* p = qobject_cast<Tsjts*>(QApplication::activeModalWidget());
     if (!p)
         return false;
@@ -53,16 +53,18 @@ bool whilePromptOpen(TDataModule1& dm, const std::function<void(Tsjts*)>& inside
 struct Client {
     TestWorld w;
     std::unique_ptr<TDataModule1> dm;
+    std::unique_ptr<VersionCheck> check;
     explicit Client(const QString& announced)
     {
         if (!announced.isEmpty())
             w.sql(QStringLiteral("vek"), QStringLiteral("insert into tbl_sys(yhm,kl) values('softvercheck','%1')").arg(announced));
         dm = std::make_unique<TDataModule1>(w.settings());
         dm->setExecutablePath(QStringLiteral(VEK_BIN_DIR "/P_vekclient")); // version 2.1.2.7
+        check = std::make_unique<VersionCheck>(*dm);
     }
     ~Client()
     {
-        delete Tsjts::current(); // a new run of the client starts without a prompt
+        delete check->prompt();
     }
 };
 
@@ -98,7 +100,7 @@ private Q_SLOTS:
     void promptLooksAsDesigned()
     {
         Client c(QStringLiteral("2.1.2.8"));
-        const bool opened = whilePromptOpen(*c.dm, [](Tsjts* p) {
+        const bool opened = whilePromptOpen(*c.check, [](Tsjts* p) {
             QCOMPARE(p->windowTitle(), QStringLiteral("提示"));
             QCOMPARE(p->size(), QSize(321, 153));
             const Qt::WindowFlags f = p->windowFlags();
@@ -140,7 +142,7 @@ private Q_SLOTS:
         Client c(QStringLiteral("2.1.2.8"));
         MessageRecorder boxes;
         bool closedByButton = false;
-        QVERIFY(whilePromptOpen(*c.dm, [&](Tsjts* p) {
+        QVERIFY(whilePromptOpen(*c.check, [&](Tsjts* p) {
             childOf<QPushButton>(*p, "button1")->click();
             closedByButton = !p->isVisible();
         }));
@@ -154,16 +156,16 @@ private Q_SLOTS:
     {
         Client c(QStringLiteral("2.1.2.8"));
         int promptsDuringSecondTick = -1;
-        QVERIFY(whilePromptOpen(*c.dm, [&](Tsjts*) {
-            Timer_vercheckTimer(*c.dm); // a tick while the prompt is open
+        QVERIFY(whilePromptOpen(*c.check, [&](Tsjts*) {
+            c.check->tick(); // a tick while the prompt is open
             promptsDuringSecondTick = int(prompts().size());
         }));
         QCOMPARE(promptsDuringSecondTick, 1);
-        Tsjts* first = Tsjts::current();
+        Tsjts* first = c.check->prompt();
         QVERIFY(first);
         for (int i = 0; i < 3; ++i)
-            QVERIFY(!whilePromptOpen(*c.dm, [](Tsjts*) {}));
-        QCOMPARE(Tsjts::current(), first);
+            QVERIFY(!whilePromptOpen(*c.check, [](Tsjts*) {}));
+        QCOMPARE(c.check->prompt(), first);
         QCOMPARE(prompts().size(), 1);
     }
 
@@ -178,8 +180,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, announced);
         Client c(announced);
-        QVERIFY(!whilePromptOpen(*c.dm, [](Tsjts*) {}));
-        QVERIFY(!Tsjts::current());
+        QVERIFY(!whilePromptOpen(*c.check, [](Tsjts*) {}));
+        QVERIFY(!c.check->prompt());
         QVERIFY(prompts().isEmpty());
     }
 
@@ -198,28 +200,29 @@ private Q_SLOTS:
             return trace.texts(QStringLiteral("ADOConnection1")).count(QStringLiteral("select kl from tbl_sys where yhm='softvercheck'"));
         };
         // Should the prompt hold a loop of its own, it is ended from outside so that the test goes on.
-        QTimer::singleShot(3000, [] {
-            if (Tsjts::current())
-                Tsjts::current()->done(0);
+        QTimer::singleShot(3000, mainWindow.get(), [&] {
+            if (mainWindow->versionCheck().prompt())
+                mainWindow->versionCheck().prompt()->done(0);
         });
         childOf<QTimer>(*mainWindow, "Timer_vercheck")->setInterval(50);
-        QVERIFY(QTest::qWaitFor([] { return Tsjts::current() && Tsjts::current()->isVisible(); }, 2000));
+        QVERIFY(QTest::qWaitFor([&] { return mainWindow->versionCheck().prompt() && mainWindow->versionCheck().prompt()->isVisible(); }, 2000));
         const int whenOpened = checks();
         QTest::qWait(500);
-        QVERIFY(Tsjts::current()->isVisible());
-        QCOMPARE(QApplication::activeModalWidget(), Tsjts::current());
+        QVERIFY(mainWindow->versionCheck().prompt()->isVisible());
+        QCOMPARE(QApplication::activeModalWidget(), mainWindow->versionCheck().prompt());
         QVERIFY2(checks() >= whenOpened + 3, qPrintable(QStringLiteral("%1 checks, %2 when the prompt opened").arg(checks()).arg(whenOpened)));
         QCOMPARE(prompts().size(), 1);
         QVERIFY(boxes.boxes.isEmpty());
-        Tsjts::current()->done(0);
+        mainWindow->versionCheck().prompt()->done(0);
+        delete mainWindow->versionCheck().prompt(); // the next run starts without a prompt
         mainWindow.reset();
     }
 
     void checkErrorsReachTheCaller()
     {
         Client c(QStringLiteral("2.1.2"));
-        QVERIFY_THROWS_EXCEPTION(VekError, Timer_vercheckTimer(*c.dm));
-        QVERIFY(!Tsjts::current());
+        QVERIFY_THROWS_EXCEPTION(VekError, c.check->tick());
+        QVERIFY(!c.check->prompt());
     }
 
     void shownOverTheLoginDialog()
@@ -228,7 +231,7 @@ private Q_SLOTS:
         Tdl dl(*c.dm);
         dl.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dl));
-        QVERIFY(whilePromptOpen(*c.dm, [&](Tsjts* p) {
+        QVERIFY(whilePromptOpen(*c.check, [&](Tsjts* p) {
             QVERIFY(dl.isVisible());
             QVERIFY(p->isVisible());
             QCOMPARE(QApplication::activeModalWidget(), p);
