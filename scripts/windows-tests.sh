@@ -374,6 +374,10 @@ if login=$(waitWindow '^登陆$' 60); then
     for _ in $(seq 150); do pgrep -f "$station/P_vekclient.exe" >/dev/null || break; sleep 0.2; done
     pgrep -f "$station/P_vekclient.exe" >/dev/null && fail "the old client still runs after the hand-over"
     sleep 1
+    # Connected: 282 high outside, frame included, and centred on the work area.
+    read -r _ _ _ uh <<<"$(probe rect 软件升级)"
+    centred 软件升级 && [ "$uh" = 282 ] && say "passed: the updater is 282 high outside and centred ($(probe rect 软件升级))" ||
+      fail "the updater at '$(probe rect 软件升级)', not 282 high in the middle of the work area $(probe workarea)"
     clickUpgrade "$updater"
     if waitBox '升级成功!' 60 && cmp -s "$newer" "$station/P_vekclient.exe"; then
       v=$(probe getfilever "$(winpath "$station/P_vekclient.exe")")

@@ -1,6 +1,7 @@
 #include "U_form1.h"
 
 #include "boxes.h"
+#include "platform/windowframe.h"
 #include "registry.h"
 #include "serviceclient.h"
 #include "serviceprotocol.h"
@@ -18,6 +19,7 @@
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -105,18 +107,26 @@ QString TForm1::clientPath() const
     return service::clientPath(m_folder);
 }
 
-void TForm1::setOuterHeight(int height)
+void TForm1::setOuterHeight(int height, bool centre)
 {
     m_outerHeight = height;
-    const int frame = isVisible() ? frameGeometry().height() - geometry().height() : 0;
-    setFixedSize(381, height - frame);
+    // The client area is 381 wide; the height asked for is the outer one.
+    const QMargins frame = vek::platform::windowFrame(this);
+    QRect outer(frameGeometry().topLeft(), QSize(381 + frame.left() + frame.right(), height));
+    if (centre || !isVisible()) {
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            outer.moveCenter(screen->availableGeometry().center());
+    }
+    // The frame is the system's own for the window's style (on Windows known before the first show);
+    // the client area is what is left of the outer size.
+    vek::platform::setOuterGeometry(this, outer, true);
 }
 
 void TForm1::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    // The frame is known only once the window is shown.
-    QTimer::singleShot(0, this, [this] { setOuterHeight(m_outerHeight); });
+    // Where only the window manager knows the frame, it is known once the window is shown.
+    QTimer::singleShot(0, this, [this] { setOuterHeight(m_outerHeight, true); });
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)

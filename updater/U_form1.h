@@ -59,7 +59,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void setOuterHeight(int height);
+    // The window's client area 381 wide and the window `height` high outside, frame included;
+    // centred on the work area until it has been shown (and once more as it is shown), in its place
+    // afterwards.
+    void setOuterHeight(int height, bool centre = false);
     void showConnected();
     void showUnconnected(); // the connection box, and the window unconnected
     void connectThroughService();

@@ -17,6 +17,8 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QStandardPaths>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTest>
 #include <QUdpSocket>
 
@@ -270,6 +272,10 @@ private Q_SLOTS:
             QVERIFY(addressRowVisible(f));
         }
         QCOMPARE(f.width(), 381);
+        // Centred on the work area, frame included, in either height.
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        QTRY_VERIFY2((f.frameGeometry().center() - area.center()).manhattanLength() <= 2,
+                     qPrintable(QStringLiteral("frame at %1,%2").arg(f.frameGeometry().x()).arg(f.frameGeometry().y())));
         // The picture strip fills the left edge of the upper area in both states.
         QCOMPARE(f.ui->Image1->geometry(), QRect(0, 0, 96, f.ui->upperArea->height()));
         QCOMPARE(f.ui->upperArea->height() + f.ui->bottomBar->height(), f.height());
