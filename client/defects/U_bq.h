@@ -1,8 +1,7 @@
 #pragma once
 
-#include "core/db/query.h"
+#include "core/defectreport.h"
 
-#include <QStringList>
 #include <QWidget>
 
 class QLineEdit;
@@ -14,31 +13,24 @@ namespace vek {
 
 class TDataModule1;
 
-// What the defect report pages share: the reporter look-up on the main catalog, the validation, the
-// insert into reportbugs on the service-centre database and the clearing after a saved report. A page
-// builds its own layout, hands its boxes to bind() and says which category it files under and which
-// extra columns (if any) it writes.
+// What the defect report pages share: the reporter look-up, the report and the clearing after a saved
+// report; the rules (the look-up, the validation, the row in reportbugs) are the core's
+// (defects::DefectReport). A page builds its own layout, hands its boxes to bind(), says which kind of
+// report it files and adds the values of boxes of its own.
 class TBQ_base : public QWidget {
     Q_OBJECT
 public:
     ~TBQ_base() override;
 
-    // Enter in edt_gh: fills name and department from the directory, then moves on to the telephone.
-    void edt_ghEnter();
-    void btn_saveClick();
-
 protected:
-    explicit TBQ_base(TDataModule1& dm, QWidget* parent);
+    TBQ_base(TDataModule1& dm, defects::ReportKind kind, QWidget* parent);
 
     // Wires the boxes the page's layout made; `afterAddress` is where Enter in the address box leads.
     void bind(QLineEdit* gh, QLineEdit* xm, QLineEdit* bm, QLineEdit* dh, QLineEdit* dz, QPlainTextEdit* ms,
               QPushButton* save, QWidget* afterAddress);
 
-    // The category of the page's reports, written to typeid.
-    virtual QString typeId() const = 0;
-    // Columns written between address and faultdescription, with their values (as typed, unquoted).
-    virtual QStringList extraColumns() const { return {}; }
-    virtual QStringList extraValues() const { return {}; }
+    // Adds what the page's own boxes hold to the report being saved.
+    virtual void addPageValues(defects::DefectReportForm& report) const;
     // Enter in a box of the page's own beyond the shared ones; true when handled.
     virtual bool pageKeyPress(QObject* watched, QKeyEvent* key);
 
@@ -47,6 +39,10 @@ protected:
     static bool isEnter(const QKeyEvent* key);
 
 private:
+    // Enter in edt_gh: fills name and department from the directory, then moves on to the telephone.
+    void edt_ghEnter();
+    void btn_saveClick();
+
     // The page's boxes, as bind() received them; their object names are the members' names.
     QLineEdit* edt_gh = nullptr; // reporter's staff number
     QLineEdit* edt_xm = nullptr; // reporter's name (looked up, read-only)
@@ -55,10 +51,9 @@ private:
     QLineEdit* edt_dz = nullptr; // address
     QPlainTextEdit* mm_ms = nullptr; // fault description
     QPushButton* btn_save = nullptr;
-    db::Query qry_xm; // main catalog: reporter look-up
-    db::Query qry_qd; // service centre: the report
     QWidget* m_afterAddress = nullptr;
-    TDataModule1& m_dm; // connections, settings and the current user
+    defects::DefectReport m_report;
+    defects::ReportKind m_kind;
 };
 
 } // namespace vek

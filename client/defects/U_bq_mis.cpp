@@ -9,7 +9,8 @@
 
 namespace vek {
 
-TBQ_MIS::TBQ_MIS(TDataModule1& dm, QWidget* parent) : TBQ_base(dm, parent), ui(std::make_unique<Ui::TBQ_MIS>())
+TBQ_MIS::TBQ_MIS(TDataModule1& dm, QWidget* parent)
+    : TBQ_base(dm, defects::ReportKind::Mis, parent), ui(std::make_unique<Ui::TBQ_MIS>())
 {
     ui->setupUi(this);
     const QList<QAbstractButton*> systems{ui->rb_xt0, ui->rb_xt1, ui->rb_xt2, ui->rb_xt3, ui->rb_xt4, ui->rb_xt5};
@@ -30,11 +31,6 @@ TBQ_MIS::TBQ_MIS(TDataModule1& dm, QWidget* parent) : TBQ_base(dm, parent), ui(s
 
 TBQ_MIS::~TBQ_MIS() = default;
 
-QString TBQ_MIS::typeId() const
-{
-    return QStringLiteral("7C043CBB-8817-44F2-B032-3ED01592D479");
-}
-
 QString TBQ_MIS::computerType() const
 {
     const QString text = ui->cbb_ppxh->currentText();
@@ -47,14 +43,10 @@ QString TBQ_MIS::operatingSystem() const
     return chosen ? chosen->text() : QString();
 }
 
-QStringList TBQ_MIS::extraColumns() const
+void TBQ_MIS::addPageValues(defects::DefectReportForm& report) const
 {
-    return {QStringLiteral("computertype"), QStringLiteral("os")};
-}
-
-QStringList TBQ_MIS::extraValues() const
-{
-    return {computerType(), operatingSystem()};
+    report.computerType = computerType();
+    report.operatingSystem = operatingSystem();
 }
 
 bool TBQ_MIS::pageKeyPress(QObject* watched, QKeyEvent* key)

@@ -12,7 +12,7 @@ namespace vek {
 
 // The MIS (computer) defect report page: the shared report plus the brand/model and the operating
 // system of the computer.
-class TBQ_MIS : public TBQ_base {
+class TBQ_MIS final : public TBQ_base {
     Q_OBJECT
 public:
     explicit TBQ_MIS(TDataModule1& dm, QWidget* parent = nullptr);
@@ -24,9 +24,7 @@ public:
     QString operatingSystem() const;
 
 protected:
-    QString typeId() const override;
-    QStringList extraColumns() const override;
-    QStringList extraValues() const override;
+    void addPageValues(defects::DefectReportForm& report) const override;
     bool pageKeyPress(QObject* watched, QKeyEvent* key) override;
 
 private:

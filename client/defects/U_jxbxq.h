@@ -1,7 +1,6 @@
 #pragma once
 
-#include "core/db/query.h"
-#include "core/datagram.h"
+#include "core/elimination.h"
 
 #include <QDialog>
 
@@ -18,8 +17,9 @@ class TDataModule1;
 // The maintenance department's elimination form: shows one equipment defect that awaits elimination,
 // closes it in the equipment database and asks the shift account in charge of the equipment, by a
 // notice and a pop-up, to accept the work. Shown modally from the notice browser, or embedded as a
-// page (then without a defect).
-class Tjxbxq : public QDialog {
+// page (then without a defect). The rules are the core's (defects::Elimination): the form gathers the
+// values, shows the defect and tells the user the outcome.
+class Tjxbxq final : public QDialog {
     Q_OBJECT
 public:
     explicit Tjxbxq(TDataModule1& dm, QWidget* parent = nullptr);
@@ -32,37 +32,17 @@ public:
     // (F_EQUIP_LEVEL), RzDBEdit6 (F_DETAIL_EXTEND), RzDBEdit7 (F_FIND_MAN), RzDBEdit10 (F_FIND_TEAM),
     // RzDBEdit8 (F_CALL_MAN), RzDBEdit11 (F_CALL_TEAM), RzEdit2 ("已消除"), Button1 (消 缺).
 
-    void FormShow();     // loads the defect
-    void Button1Click(); // eliminates it
-
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Closes the defect in the equipment database; false (after telling the user) when nothing was closed.
-    bool closeDefect(const QString& eliminator, const QString& team);
-    // What to tell the user when the update found the defect no longer waiting: its state as stored now.
-    QString noLongerWaiting();
-    // Stores the acceptance notice and pops it up; false when the handler has to end without success.
-    bool requestAcceptance();
+    void FormShow();     // loads the defect
+    void Button1Click(); // eliminates it
 
-    // The defect as loaded when the form was shown.
-    struct Defect {
-        QString equipCode, callTime, equipLevel;
-        bool hasSbdm = false;
-        QString sbdm;
-    } m_defect;
-
-    db::Query qry_sbgl; // equipment: the defect shown
-    db::Query qry_jxb;  // equipment: closing it
-    db::Query qry_ry;   // main catalog: the eliminator
-    db::Query Query1;   // main catalog: the recipient of the acceptance request
-    db::Query qry_tmp;  // main catalog: the acceptance notice
-    notices::UdpClient IdUDPClient;
-
+    defects::Elimination m_elimination;
+    defects::WaitingDefect m_defect; // as loaded when the form was shown
     std::unique_ptr<Ui::Tjxbxq> ui;
-    TDataModule1& m_dm; // connections, settings and the current user
 };
 
 } // namespace vek

@@ -308,6 +308,46 @@ private Q_SLOTS:
         QCOMPARE(t.received(0).size(), 0);
     }
 
+    // A statement failing in the form: the database's text in the application's error box (or the form's
+    // own tip for the update), shown by the form itself; nothing is closed or requested.
+    void statementFails_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<bool>("beforeShowing");
+        QTest::addColumn<QString>("text"); // the box's text, or what the error box's text contains
+        QTest::addColumn<int>("flags");
+        QTest::newRow("loading the defect") << "equip" << "t_equip_flaw" << true << "no such table: t_equip_flaw" << 16;
+        QTest::newRow("eliminator look-up") << "vek" << "table_zd" << false << "no such table: table_zd" << 16;
+        QTest::newRow("closing the defect") << "equip" << "t_equip_flaw" << false << "消缺失败！" << 48;
+    }
+    void statementFails()
+    {
+        QFETCH(QString, role);
+        QFETCH(QString, table);
+        QFETCH(bool, beforeShowing);
+        QFETCH(QString, text);
+        QFETCH(int, flags);
+        Form t;
+        if (beforeShowing)
+            t.w.sql(role, QStringLiteral("drop table ") + table);
+        auto f = t.open(QStringLiteral("F'02"));
+        if (!beforeShowing) {
+            QCOMPARE(t.boxes.texts(), QStringList());
+            t.w.sql(role, QStringLiteral("drop table ") + table);
+            eliminate(*f, QStringLiteral("07'1"), QStringLiteral("已换"));
+        }
+        QCOMPARE(t.boxes.boxes.size(), 1);
+        QVERIFY2(t.boxes.boxes[0].text.contains(text), qPrintable(t.boxes.boxes[0].text));
+        QCOMPARE(t.boxes.boxes[0].flags, flags);
+        QCOMPARE(t.boxes.boxes[0].caption, flags == 16 ? QStringLiteral("Vekora客户端") : QStringLiteral("提示"));
+        QCOMPARE(box(f, "RzDBEdit1")->text(), beforeShowing ? QString() : QStringLiteral("1A'02%"));
+        if (table != QLatin1String("t_equip_flaw"))
+            QCOMPARE(t.flaw(QStringLiteral("F'02")), kWaiting);
+        QCOMPARE(t.notices().size(), 0);
+        QCOMPARE(t.received(0).size(), 0);
+    }
+
     // A defect table without the equipment code: the defect is closed, but nobody can be asked to accept.
     void noEquipmentCodeColumn()
     {

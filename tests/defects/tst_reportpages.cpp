@@ -211,6 +211,25 @@ private Q_SLOTS:
         QCOMPARE(p.boxes.texts(), QStringList());
     }
 
+    // The directory failing at the look-up: its text in the application's error box, shown by the page;
+    // the boxes keep what they had and the focus stays in the staff-number box.
+    void lookupFails()
+    {
+        Pages p;
+        auto page = open<TBQ_WY>(*p.dm);
+        box(*page, "edt_xm")->setText(QStringLiteral("旧名"));
+        p.w.sql(QStringLiteral("vek"), QStringLiteral("drop table table_zd"));
+        box(*page, "edt_gh")->setText(QStringLiteral("0202"));
+        box(*page, "edt_gh")->setFocus();
+        QTest::keyClick(box(*page, "edt_gh"), Qt::Key_Return);
+        QCOMPARE(p.boxes.boxes.size(), 1);
+        QVERIFY2(p.boxes.boxes[0].text.contains(QStringLiteral("no such table: table_zd")), qPrintable(p.boxes.boxes[0].text));
+        QCOMPARE(p.boxes.boxes[0].caption, QStringLiteral("Vekora客户端"));
+        QCOMPARE(p.boxes.boxes[0].flags, 16);
+        QCOMPARE(box(*page, "edt_xm")->text(), QStringLiteral("旧名"));
+        QCOMPARE(QApplication::focusWidget(), box(*page, "edt_gh"));
+    }
+
     void validation_data()
     {
         QTest::addColumn<QString>("staff");

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "core/datagram.h"
+
+#include <QString>
+
+namespace vek {
+class TDataModule1;
+}
+
+namespace vek::defects {
+
+// An equipment defect that waits for elimination (t_equip_flaw, f_state 20), as loaded: the columns as
+// text ("" for null).
+struct WaitingDefect {
+    QString equipCode;    // EQUIP_CODE
+    QString callTime;     // F_CALL_TIME
+    QString equipLevel;   // F_EQUIP_LEVEL
+    QString detail;       // F_DETAIL_EXTEND
+    QString findMan;      // F_FIND_MAN
+    QString findTeam;     // F_FIND_TEAM
+    QString callMan;      // F_CALL_MAN
+    QString callTeam;     // F_CALL_TEAM
+    bool hasSbdm = false; // the defect table has the equipment code column sbdm
+    QString sbdm;
+    friend bool operator==(const WaitingDefect&, const WaitingDefect&) = default;
+};
+
+// The maintenance department's elimination without a window: loading a waiting defect from the
+// equipment database, closing it there in the name of an eliminator from the personnel directory copy of
+// the main catalog, and asking the shift account in charge of the equipment to accept the work, by a
+// notice in tbl_main and a pop-up datagram. Statements go to the data module's connections; the
+// workstation's clock dates the notice and the GUID source names it. Shows no box: every outcome is
+// returned with the text the user is told.
+class Elimination {
+public:
+    explicit Elimination(TDataModule1& dm);
+
+    struct Loaded {
+        enum class Status {
+            Waiting,    // `defect` holds it
+            NotWaiting, // no defect with this code waits for elimination
+            Failed,     // the statement failed: `error` is the database's text
+        };
+        Status status = Status::NotWaiting;
+        WaitingDefect defect;
+        QString error;
+    };
+    // The defect `flawCode` (f_code) when it waits for elimination.
+    Loaded load(const QString& flawCode);
+
+    struct Result {
+        enum class Status {
+            Refused,    // nothing written: `message` says why (no eliminator or note, unknown eliminator)
+            Failed,     // the eliminator's look-up failed: nothing written, `error` is the database's text
+            NotClosed,  // the update failed: nothing written; `message` says so, `error` is the database's text
+            NotWaiting, // the update closed nothing: `message` tells where the defect stands now
+            NoRequest,  // closed, but no acceptance could be requested: `message` says why
+            Eliminated, // closed; `message` is the success. The request is stored and announced as far as
+                        // it went: `requestError` holds the text of a failure the user is not told
+        };
+        Status status = Status::Refused;
+        QString message;
+        QString error;
+        QString requestError;
+    };
+    // Closes `defect` (as load() returned it for `flawCode`) by the eliminator with the staff number
+    // `staff`, with `note`, then asks for its acceptance.
+    Result eliminate(const QString& flawCode, const WaitingDefect& defect, const QString& staff, const QString& note);
+
+private:
+    QString noLongerWaiting(const QString& flawCode);
+    void requestAcceptance(const WaitingDefect& defect, Result& result);
+
+    TDataModule1& m_dm;
+    notices::UdpClient m_udp; // the acceptance pop-up; lives as long as a host name lookup may take
+};
+
+} // namespace vek::defects
