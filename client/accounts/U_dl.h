@@ -20,7 +20,7 @@ class TDataModule1;
 // when a newer version is announced. A
 // workstation bound in tbl_sys skips the login. Its widgets are reached by object name: edt_yhm,
 // edt_kl, cb_cookie, btn_dl, btn_qx, Label1, edt_ip, Image1.
-class Tdl : public QDialog {
+class Tdl final : public QDialog {
     Q_OBJECT
 public:
     // The modal result when the workstation is bound and the main window comes up without a login.

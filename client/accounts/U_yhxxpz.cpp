@@ -1,9 +1,6 @@
 #include "U_yhxxpz.h"
 
-#include "core/db/sqltext.h"
-#include "core/db/vekerror.h"
 #include "platform/messagebox.h"
-#include "core/U_datamodule.h"
 #include "widgets/errorbox.h"
 #include "ui_U_yhxxpz.h"
 #include "widgets/fonts.h"
@@ -39,9 +36,7 @@ QStringList Tyhxxpz::gridFields()
 }
 
 Tyhxxpz::Tyhxxpz(TDataModule1& dm, QWidget* parent)
-    : QDialog(parent), Query1(&dm.ADOConnection1), qry_ry(&dm.ADOConnectionORA),
-      qry_oa(&dm.ADOConnection1), qry_oa1(&dm.ADOConnection1),
-      ADOTable1(&dm.ADOConnection1), ui(std::make_unique<Ui::Tyhxxpz>()), m_dm(dm)
+    : QDialog(parent), ui(std::make_unique<Ui::Tyhxxpz>()), m_staff(dm)
 {
     ui->setupUi(this);
     DBGrid1 = ui->DBGrid1;
@@ -61,10 +56,8 @@ Tyhxxpz::Tyhxxpz(TDataModule1& dm, QWidget* parent)
     setFixedSize(size());
     centreOnScreen(this);
 
-    ADOTable1.setTableName(QStringLiteral("tbl_jxry"));
-    ADOTable1.addComputedColumn(QStringLiteral("xh"), [this](int row) { return ADOTable1xhGetText(row); });
-    connect(&ADOTable1, &db::Table::afterScroll, this, &Tyhxxpz::ADOTable1AfterScroll);
-    connect(&ADOTable1, &db::Table::rowsChanged, this, [this] {
+    connect(&m_staff, &MaintenanceStaff::afterScroll, this, &Tyhxxpz::ADOTable1AfterScroll);
+    connect(&m_staff, &MaintenanceStaff::rowsChanged, this, [this] {
         fillGrid();
         fillBoxes();
     });
@@ -122,36 +115,14 @@ void Tyhxxpz::showEvent(QShowEvent* event)
 
 void Tyhxxpz::FormShow()
 {
-    qry_oa1.close();
-    qry_oa1.clear();
-    qry_oa1.add(QStringLiteral("select vekyhm,oayhm from tbl_dzb "));
-    db::RowSet snapshot;
-    try {
-        qry_oa1.open();
-        for (int i = 1; i <= qry_oa1.recordCount(); ++i) {
-            qry_oa1.setRecNo(i);
-            snapshot.rows.push_back({qry_oa1.asString(QStringLiteral("vekyhm")), qry_oa1.asString(QStringLiteral("oayhm"))});
-        }
-        snapshot.columns = QStringList{QStringLiteral("vekyhm"), QStringLiteral("oayhm")};
-        ADOTable1.addLookupColumn(QStringLiteral("oayhm"), QStringLiteral("vekyhm"), snapshot, QStringLiteral("vekyhm"),
-                                  QStringLiteral("oayhm"));
-        ADOTable1.close();
-        ADOTable1.open();
-    } catch (const VekError& e) {
-        showDefaultError(e.message());
-    }
-}
-
-QString Tyhxxpz::ADOTable1xhGetText(int row) const
-{
-    return QString::number(row + 1);
+    atSlotBoundary([this] { m_staff.open(); });
 }
 
 void Tyhxxpz::fillGrid()
 {
     m_syncing = true;
     const QStringList fields = gridFields();
-    const int rows = ADOTable1.isActive() ? ADOTable1.recordCount() : 0;
+    const int rows = m_staff.isActive() ? m_staff.count() : 0;
     DBGrid1->setRowCount(rows);
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < fields.size(); ++c) {
@@ -160,14 +131,14 @@ void Tyhxxpz::fillGrid()
                 item = new QTableWidgetItem;
                 DBGrid1->setItem(r, c, item);
             }
-            item->setText(ADOTable1.displayValue(r, fields[c]));
+            item->setText(m_staff.displayValue(r, fields[c]));
             Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-            if (!ADOTable1.isComputed(fields[c]))
+            if (!m_staff.isComputed(fields[c]))
                 flags |= Qt::ItemIsEditable;
             item->setFlags(flags);
         }
-    if (rows > 0 && DBGrid1->currentRow() != ADOTable1.recNo() - 1)
-        DBGrid1->setCurrentCell(ADOTable1.recNo() - 1, qMax(DBGrid1->currentColumn(), 1));
+    if (rows > 0 && DBGrid1->currentRow() != m_staff.current() - 1)
+        DBGrid1->setCurrentCell(m_staff.current() - 1, qMax(DBGrid1->currentColumn(), 1));
     m_syncing = false;
 }
 
@@ -177,7 +148,7 @@ void Tyhxxpz::fillBoxes()
     const std::pair<QLineEdit*, const char*> bound[] = {
         {edt_bh, "code"}, {edt_xm, "name"}, {edt_gh, "vekyhm"}, {edt_bz, "bz"}, {edt_zy, "zy"}};
     for (const auto& [box, field] : bound) {
-        const QString text = ADOTable1.isActive() ? ADOTable1.fieldValue(QString::fromLatin1(field)) : QString();
+        const QString text = m_staff.isActive() ? m_staff.fieldValue(QString::fromLatin1(field)) : QString();
         if (box->text() != text)
             box->setText(text);
     }
@@ -188,13 +159,8 @@ void Tyhxxpz::ADOTable1AfterScroll()
 {
     fillGrid();
     fillBoxes();
-    qry_oa.close();
-    qry_oa.clear();
-    qry_oa.add(QStringLiteral("select oayhm as oa from tbl_dzb "));
-    qry_oa.add(QStringLiteral(" where vekyhm = ") + db::sqlLiteral(ADOTable1.fieldValue(QStringLiteral("vekyhm"))));
     try {
-        qry_oa.open();
-        DBEdit1->setText(qry_oa.recordCount() > 0 ? qry_oa.asString(QStringLiteral("oa")) : QString());
+        DBEdit1->setText(m_staff.oaName());
     } catch (const VekError& e) {
         DBEdit1->clear();
         showDefaultError(e.message());
@@ -203,12 +169,12 @@ void Tyhxxpz::ADOTable1AfterScroll()
 
 void Tyhxxpz::boxEdited(const QString& field, const QString& text)
 {
-    if (m_syncing || !ADOTable1.isActive())
+    if (m_syncing || !m_staff.isActive())
         return;
     try {
-        if (ADOTable1.recordCount() == 0)
-            ADOTable1.append();
-        ADOTable1.setFieldValue(field, text);
+        if (m_staff.count() == 0)
+            m_staff.append();
+        m_staff.setFieldValue(field, text);
     } catch (const VekError& e) {
         showDefaultError(e.message());
     }
@@ -216,15 +182,15 @@ void Tyhxxpz::boxEdited(const QString& field, const QString& text)
 
 void Tyhxxpz::gridCellChanged(int row, int column)
 {
-    if (m_syncing || !ADOTable1.isActive())
+    if (m_syncing || !m_staff.isActive())
         return;
     const QString field = gridFields().value(column);
-    if (ADOTable1.isComputed(field))
+    if (m_staff.isComputed(field))
         return;
     try {
-        if (row + 1 != ADOTable1.recNo())
-            ADOTable1.setRecNo(row + 1);
-        ADOTable1.setFieldValue(field, DBGrid1->item(row, column)->text().left(32));
+        if (row + 1 != m_staff.current())
+            m_staff.setCurrent(row + 1);
+        m_staff.setFieldValue(field, DBGrid1->item(row, column)->text().left(32));
     } catch (const VekError& e) {
         reportStoreError(e);
         fillGrid();
@@ -233,11 +199,11 @@ void Tyhxxpz::gridCellChanged(int row, int column)
 
 void Tyhxxpz::gridCurrentChanged(int row)
 {
-    if (m_syncing || !ADOTable1.isActive() || row < 0 || row + 1 == ADOTable1.recNo())
+    if (m_syncing || !m_staff.isActive() || row < 0 || row + 1 == m_staff.current())
         return;
     try {
         m_gridAppended = false;
-        ADOTable1.setRecNo(row + 1);
+        m_staff.setCurrent(row + 1);
     } catch (const VekError& e) {
         reportStoreError(e);
         fillGrid(); // back to the row that could not be stored
@@ -247,17 +213,17 @@ void Tyhxxpz::gridCurrentChanged(int row)
 bool Tyhxxpz::gridKeyPress(QKeyEvent* key)
 {
     if (key->key() == Qt::Key_Delete && (key->modifiers() & Qt::ControlModifier)) {
-        if (ADOTable1.recordCount() > 0 &&
+        if (m_staff.count() > 0 &&
             platform::messageBox(QStringLiteral("Delete record?"), QStringLiteral("Confirm"),
                                  platform::MbOkCancel | platform::MbIconQuestion) == platform::IdOk)
             btn_scClick();
         return true;
     }
-    if (key->key() == Qt::Key_Down && ADOTable1.isActive() &&
-        (ADOTable1.recordCount() == 0 || ADOTable1.recNo() == ADOTable1.recordCount()) &&
-        !(ADOTable1.state() == db::Table::State::Insert && !ADOTable1.modified())) {
+    if (key->key() == Qt::Key_Down && m_staff.isActive() &&
+        (m_staff.count() == 0 || m_staff.current() == m_staff.count()) &&
+        !(m_staff.state() == MaintenanceStaff::State::Insert && !m_staff.modified())) {
         btn_zjClick();
-        m_gridAppended = ADOTable1.state() == db::Table::State::Insert;
+        m_gridAppended = m_staff.state() == MaintenanceStaff::State::Insert;
         return true;
     }
     return false;
@@ -270,9 +236,9 @@ bool Tyhxxpz::eventFilter(QObject* watched, QEvent* event)
             return true;
         // A row added from inside the grid and left untouched goes when the grid loses the focus.
         if (event->type() == QEvent::FocusOut && m_gridAppended && !DBGrid1->isAncestorOf(QApplication::focusWidget()) &&
-            ADOTable1.state() == db::Table::State::Insert && !ADOTable1.modified()) {
+            m_staff.state() == MaintenanceStaff::State::Insert && !m_staff.modified()) {
             m_gridAppended = false;
-            ADOTable1.cancel();
+            m_staff.cancel();
         }
         return QDialog::eventFilter(watched, event);
     }
@@ -299,55 +265,40 @@ void Tyhxxpz::edt_ghKeyPress()
     lookUpStaffNumber();
 }
 
+bool Tyhxxpz::tell(const MaintenanceStaff::Said& said)
+{
+    if (!said.tip.isEmpty())
+        platform::tip(said.tip);
+    if (!said.error.isEmpty())
+        showDefaultError(said.error);
+    return said.nothing();
+}
+
 void Tyhxxpz::lookUpStaffNumber()
 {
-    qry_ry.close();
-    qry_ry.clear();
-    qry_ry.add(QStringLiteral("select rycode as code,ryname as name ,bmm,(select name from table_zd where code = "
-                              "substr(t.bmm,1,length(bmm)-2)) as bmmc from table_person t "));
-    qry_ry.add(QStringLiteral(" where rycode =") + db::sqlLiteral(edt_gh->text()));
-    try {
-        qry_ry.open();
-    } catch (const VekError& e) {
-        showDefaultError(e.message());
-        return;
-    }
-    if (qry_ry.recordCount() == 0) {
-        platform::tip(QStringLiteral("工号录入不正确"));
-        return;
-    }
-    const auto state = ADOTable1.state();
-    if (state == db::Table::State::Insert || state == db::Table::State::Edit) {
-        ADOTable1.setFieldValue(QStringLiteral("code"), qry_ry.asString(QStringLiteral("bmm")));
-        ADOTable1.setFieldValue(QStringLiteral("name"), qry_ry.asString(QStringLiteral("name")));
-        ADOTable1.setFieldValue(QStringLiteral("bz"), qry_ry.asString(QStringLiteral("BMMC")));
-    }
-    focusNextChild();
+    atSlotBoundary([this] {
+        if (tell(m_staff.lookUp(edt_gh->text())))
+            focusNextChild();
+    });
 }
 
 void Tyhxxpz::btn_zjClick()
 {
-    try {
+    atSlotBoundary([this] {
         m_gridAppended = false;
-        ADOTable1.append();
-    } catch (const VekError& e) {
-        showDefaultError(e.message());
-    }
+        m_staff.append();
+    });
 }
 
 void Tyhxxpz::btn_xgClick()
 {
-    try {
-        ADOTable1.edit();
-    } catch (const VekError& e) {
-        showDefaultError(e.message());
-    }
+    atSlotBoundary([this] { m_staff.edit(); });
 }
 
 void Tyhxxpz::btn_scClick()
 {
     try {
-        ADOTable1.deleteCurrent();
+        m_staff.remove();
     } catch (const VekError& e) {
         reportStoreError(e);
     }
@@ -355,88 +306,12 @@ void Tyhxxpz::btn_scClick()
 
 void Tyhxxpz::btn_bcClick()
 {
-    const QString staffNumber = edt_gh->text();
-    // The OA name goes first, whatever happens to the row. Without a staff number there is no person
-    // to address: the statement would reach every address-book row without one (the departments).
-    if (!staffNumber.isEmpty()) {
-        qry_oa.close();
-        qry_oa.clear();
-        qry_oa.add(QStringLiteral("update tbl_dzb set oayhm = ") + db::sqlLiteral(DBEdit1->text()));
-        qry_oa.add(QStringLiteral(" where vekyhm = ") + db::sqlLiteral(staffNumber));
-        try {
-            qry_oa.execute();
-        } catch (const VekError& e) {
-            showDefaultError(e.message());
-            return;
-        }
-    }
-
-    if (ADOTable1.state() == db::Table::State::Insert) {
-        qry_ry.close();
-        qry_ry.clear();
-        qry_ry.add(QStringLiteral("select * from table_zd "));
-        qry_ry.add(QStringLiteral(" where code =") + db::sqlLiteral(edt_bh->text()));
-        qry_ry.add(QStringLiteral(" and name =") + db::sqlLiteral(edt_xm->text()));
-        qry_ry.add(QStringLiteral(" and rycode =") + db::sqlLiteral(staffNumber));
-        try {
-            qry_ry.open();
-        } catch (const VekError& e) {
-            showDefaultError(e.message());
-            return;
-        }
-        if (qry_ry.recordCount() == 0) {
-            platform::tip(QStringLiteral("人员信息录入不正确！"));
-            return;
-        }
-        Query1.close();
-        Query1.clear();
-        Query1.add(QStringLiteral("select * from tbl_jxry "));
-        Query1.add(QStringLiteral(" where code =") + db::sqlLiteral(edt_bh->text()));
-        Query1.add(QStringLiteral(" and vekyhm =") + db::sqlLiteral(staffNumber));
-        try {
-            Query1.open();
-        } catch (const VekError&) {
-            return; // the duplicate check failing ends the save without a word
-        }
-        if (Query1.recordCount() > 0) {
-            platform::tip(QStringLiteral("人员信息已经存在！"));
-            return;
-        }
-        try {
-            ADOTable1.post();
-        } catch (const VekError&) {
-            platform::tip(QStringLiteral("增加失败！"));
-            return;
-        }
-        platform::tip(QStringLiteral("增加成功！"));
-    } else if (ADOTable1.state() == db::Table::State::Edit) {
-        try {
-            ADOTable1.post();
-        } catch (const VekError& e) {
-            reportStoreError(e);
-        }
-    }
+    atSlotBoundary([this] { tell(m_staff.save({edt_bh->text(), edt_xm->text(), edt_gh->text(), DBEdit1->text()})); });
 }
 
 void Tyhxxpz::reportStoreError(const VekError& e)
 {
-    if (e.message() != db::Table::kRowGone) {
-        showDefaultError(e.message());
-        return;
-    }
-    // Another administrator deleted or changed the row meanwhile: nothing was stored or deleted. The
-    // user is told, and the grid shows the table as it now is.
-    platform::tip(e.message() + QStringLiteral("列表已重新读取。"));
-    const int recNo = ADOTable1.recNo();
-    try {
-        ADOTable1.cancel();
-        ADOTable1.close();
-        ADOTable1.open();
-        if (ADOTable1.recordCount() > 0)
-            ADOTable1.setRecNo(qBound(1, recNo, ADOTable1.recordCount()));
-    } catch (const VekError& again) {
-        showDefaultError(again.message());
-    }
+    tell(m_staff.storeFailed(e));
 }
 
 void Tyhxxpz::Button1Click()
@@ -446,12 +321,12 @@ void Tyhxxpz::Button1Click()
 
 void Tyhxxpz::FormClose()
 {
-    const auto state = ADOTable1.state();
-    if ((state == db::Table::State::Insert || state == db::Table::State::Edit) &&
+    const auto state = m_staff.state();
+    if ((state == MaintenanceStaff::State::Insert || state == MaintenanceStaff::State::Edit) &&
         platform::messageBox(QStringLiteral("要保存已经修改的数据吗？"), kCaption,
                              platform::MbYesNo | platform::MbIconQuestion) == platform::IdYes)
         btn_bcClick();
-    ADOTable1.cancel(); // whatever is still unsaved is discarded
+    m_staff.cancel(); // whatever is still unsaved is discarded
 }
 
 void Tyhxxpz::closeEvent(QCloseEvent* event)

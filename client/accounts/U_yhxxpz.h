@@ -1,8 +1,6 @@
 #pragma once
 
-#include "core/db/query.h"
-#include "core/db/table.h"
-#include "core/db/vekerror.h"
+#include "core/maintenancestaff.h"
 
 #include <QDialog>
 
@@ -19,22 +17,16 @@ namespace vek {
 
 class TDataModule1;
 
-// The maintenance-staff configuration: the rows of tbl_jxry in a grid and six entry boxes over the
-// current row, with the OA user name of each person kept in the address book. New people are looked
-// up by staff number in the personnel records and checked against the directory before they are
-// stored. Its widgets are reached by object name: DBGrid1, edt_bh, edt_xm, edt_gh, edt_bz, edt_zy,
-// DBEdit1, btn_zj, btn_xg, btn_sc, btn_bc, Button1.
-class Tyhxxpz : public QDialog {
+// The maintenance-staff configuration over the staff's rules (core/maintenancestaff.h): the rows of
+// tbl_jxry in a grid and six entry boxes over the current row, with the OA user name of each person
+// from the address book; what a look-up, a save or a failed store says is shown in its boxes. Its
+// widgets are reached by object name: DBGrid1, edt_bh, edt_xm, edt_gh, edt_bz, edt_zy, DBEdit1,
+// btn_zj, btn_xg, btn_sc, btn_bc, Button1.
+class Tyhxxpz final : public QDialog {
     Q_OBJECT
 public:
     explicit Tyhxxpz(TDataModule1& dm, QWidget* parent = nullptr);
     ~Tyhxxpz() override;
-
-    db::Query Query1;  // main catalog: duplicate check
-    db::Query qry_ry;  // personnel directory: look-up and directory check
-    db::Query qry_oa;  // main catalog: the OA box
-    db::Query qry_oa1; // main catalog: the OA snapshot
-    db::Table ADOTable1;
 
     // The grid's columns: field and title.
     static QStringList gridFields();
@@ -47,7 +39,9 @@ public:
     void btn_bcClick();
     void Button1Click();
     void ADOTable1AfterScroll();
-    QString ADOTable1xhGetText(int row) const;
+
+    // The rows and their rules, for a look at the current row's state.
+    MaintenanceStaff& staff() { return m_staff; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -67,6 +61,8 @@ private:
     // A store or delete that failed: the database's text, or, for a row someone else deleted or changed,
     // a word to the user and the table read again.
     void reportStoreError(const VekError& e);
+    // Shows what the rules said; true when they said nothing.
+    bool tell(const MaintenanceStaff::Said& said);
     bool gridKeyPress(QKeyEvent* key);
 
     std::unique_ptr<Ui::Tyhxxpz> ui;
@@ -87,7 +83,7 @@ private:
     bool m_syncing = false;
     bool m_closed = false;
     bool m_gridAppended = false; // the new row was added from inside the grid
-    TDataModule1& m_dm; // connections, settings and the current user
+    MaintenanceStaff m_staff;
 };
 
 } // namespace vek

@@ -1,10 +1,7 @@
 #include "U_zc.h"
 
 #include "accounts/strengthmeter.h"
-#include "core/db/sqltext.h"
-#include "core/db/vekerror.h"
 #include "platform/messagebox.h"
-#include "core/U_datamodule.h"
 #include "widgets/errorbox.h"
 #include "ui_U_zc.h"
 #include "widgets/fonts.h"
@@ -21,8 +18,7 @@ constexpr int kWarning = platform::MbOk | platform::MbIconWarning;
 } // namespace
 
 Tggkl::Tggkl(TDataModule1& dm, QWidget* parent)
-    : QWidget(parent), Query1(&dm.ADOConnectionORA), qry_tmp(&dm.ADOConnection1),
-      ui(std::make_unique<Ui::Tggkl>()), m_dm(dm)
+    : QWidget(parent), ui(std::make_unique<Ui::Tggkl>()), m_change(dm)
 {
     ui->setupUi(this);
     Label3 = ui->Label3;
@@ -103,113 +99,38 @@ QString Tggkl::dateTimeText(const QDateTime& when, const QLocale& locale)
 
 void Tggkl::FormShow()
 {
-    const QString user = m_dm.cur_user.cur_yhm;
-    try {
-        qry_tmp.close();
-        qry_tmp.clear();
-        qry_tmp.add(QStringLiteral("select zhxgklsj from tbl_dzb "));
-        qry_tmp.add(QStringLiteral(" where vekyhm=") + db::sqlLiteral(user));
-        qry_tmp.open();
-        if (qry_tmp.recordCount() > 0) {
-            const QString when = qry_tmp.asString(QStringLiteral("zhxgklsj"));
+    // The service returns its failures; the boundary catches whatever else a statement lets through.
+    atSlotBoundary([this] {
+        const PasswordChange::LastChange last = m_change.lastChange();
+        switch (last.status) {
+        case PasswordChange::LastChange::Found:
             Label3->setText(QStringLiteral("您上次更改口令的时间是：") +
-                            (when.isEmpty() ? QString() : dateTimeText(qry_tmp.asDateTime(QStringLiteral("zhxgklsj")))));
+                            (last.when.isValid() ? dateTimeText(last.when) : QString()));
+            break;
+        case PasswordChange::LastChange::NoRow:
+            break;
+        case PasswordChange::LastChange::Failed:
+            showDefaultError(last.error);
+            break;
         }
-    } catch (const VekError& e) {
-        showDefaultError(e.message());
-    }
+    });
     edt_kl->setFocus();
-}
-
-QString Tggkl::checkedRowCode()
-{
-    // Query1 holds the rows that passed the check.
-    const QString authenticated = m_dm.cur_user.cur_code;
-    for (int i = 1; i <= Query1.recordCount(); ++i) {
-        Query1.setRecNo(i);
-        if (Query1.asString(QStringLiteral("code")) == authenticated)
-            return authenticated;
-    }
-    Query1.setRecNo(1);
-    return Query1.asString(QStringLiteral("code"));
 }
 
 void Tggkl::btn_zcClick()
 {
-    const QString user = m_dm.cur_user.cur_yhm;
-    // Oracle stores an empty text as NULL, which no password compares equal to: an empty new password
-    // would lock its user out of the login for good.
-    if (edt_xkl->text().isEmpty()) {
-        platform::messageBox(QStringLiteral("新口令不能为空！"), kCaption, kWarning);
-        edt_xkl->setFocus();
-        return;
-    }
-    try {
-        Query1.close();
-        Query1.clear();
-        Query1.add(QStringLiteral("select * from table_zd "));
-        Query1.add(QStringLiteral(" where rycode=") + db::sqlLiteral(user));
-        Query1.add(QStringLiteral(" and password=") + db::sqlLiteral(edt_kl->text()));
-        Query1.open();
-    } catch (const VekError& e) {
-        showDefaultError(e.message());
-        return;
-    }
-    if (Query1.recordCount() == 0) {
-        platform::messageBox(QStringLiteral("用户名口令不正确"), kCaption, kWarning);
-        edt_kl->setFocus();
-        return;
-    }
-    // One staff number may stand on several rows (two persons, or one person in two places): only the
-    // row that passed the check changes, the one the login authenticated when it is among them.
-    const QString code = checkedRowCode();
-    const auto setPassword = [&](const QString& to, const QString& from) {
-        Query1.close();
-        Query1.clear();
-        Query1.add(QStringLiteral("update table_zd "));
-        Query1.add(QStringLiteral(" set password=") + db::sqlLiteral(to));
-        Query1.add(QStringLiteral(" where rycode=") + db::sqlLiteral(user));
-        Query1.add(code.isEmpty() ? QStringLiteral(" and (code is null or code='')")
-                                  : QStringLiteral(" and code=") + db::sqlLiteral(code));
-        Query1.add(QStringLiteral(" and password=") + db::sqlLiteral(from));
-    };
-    setPassword(edt_xkl->text(), edt_kl->text());
-    qry_tmp.close();
-    qry_tmp.clear();
-    qry_tmp.add(QStringLiteral("update tbl_dzb set zhxgklsj=getdate()"));
-    qry_tmp.add(QStringLiteral(" where vekyhm=") + db::sqlLiteral(user));
-    // Two databases, no common transaction. When the time of the change cannot be recorded, the
-    // password already stored is set back, so that "failed" means the old password still holds; should
-    // that fail as well, the new password is the one in force and the user is told so, without a
-    // word of success. An update that changed no row (the password was changed elsewhere since the
-    // check) changed nothing.
-    try {
-        Query1.execute();
-    } catch (const VekError&) {
-        platform::messageBox(QStringLiteral("更改口令失败！"), kCaption, kWarning);
-        return;
-    }
-    if (Query1.rowsAffected() == 0) {
-        platform::messageBox(QStringLiteral("更改口令失败！"), kCaption, kWarning);
-        return;
-    }
-    try {
-        qry_tmp.execute();
-    } catch (const VekError&) {
-        bool undone = true;
-        try {
-            setPassword(edt_kl->text(), edt_xkl->text());
-            Query1.execute();
-            undone = Query1.rowsAffected() > 0;
-        } catch (const VekError&) {
-            undone = false;
+    atSlotBoundary([this] {
+        const PasswordChange::Result r = m_change.change(edt_kl->text(), edt_xkl->text());
+        if (r.status == PasswordChange::Result::Failed) {
+            showDefaultError(r.message);
+            return;
         }
-        platform::messageBox(undone ? QStringLiteral("更改口令失败！")
-                                    : QStringLiteral("未能记录口令的更改时间，新口令已经生效，请牢记新口令！"),
-                             kCaption, kWarning);
-        return;
-    }
-    platform::messageBox(QStringLiteral("更改口令成功，请牢记新口令！"), kCaption, kWarning);
+        platform::messageBox(r.message, kCaption, kWarning);
+        if (r.status == PasswordChange::Result::EmptyPassword)
+            edt_xkl->setFocus();
+        else if (r.status == PasswordChange::Result::WrongPassword)
+            edt_kl->setFocus();
+    });
 }
 
 void Tggkl::btn_qxClick()

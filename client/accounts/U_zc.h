@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/db/query.h"
+#include "core/passwordchange.h"
 
 #include <QLocale>
 #include <QWidget>
@@ -20,18 +20,15 @@ class TDataModule1;
 
 class StrengthMeter;
 
-// The MIS password page: shows when the password was last changed, checks the old password in the
-// personnel directory, stores the new one and records the time of the change. A meter rates the new
-// password while it is typed; the rating is advice only. Its widgets are reached by object name:
+// The MIS password page over the password change (core/passwordchange.h): shows when the password was
+// last changed, takes the old and the new password and shows what the change came to. A meter rates
+// the new password while it is typed; the rating is advice only. Its widgets are reached by object name:
 // Label3, edt_kl, edt_xkl, RzMeter1, Label2, btn_zc, btn_qx.
-class Tggkl : public QWidget {
+class Tggkl final : public QWidget {
     Q_OBJECT
 public:
     explicit Tggkl(TDataModule1& dm, QWidget* parent = nullptr);
     ~Tggkl() override;
-
-    db::Query Query1;  // personnel directory
-    db::Query qry_tmp; // main catalog
 
     void FormShow();
     void btn_zcClick();
@@ -47,8 +44,6 @@ protected:
 private:
     bool edt_klKeyPress(QKeyEvent* key);
     bool edt_xklKeyPress(QKeyEvent* key);
-    // The code of the row the old password was checked against (Query1 holds the check's rows).
-    QString checkedRowCode();
 
     std::unique_ptr<Ui::Tggkl> ui;
     // The form's widgets, by their object names.
@@ -59,7 +54,7 @@ private:
     QPushButton* btn_zc;
     QPushButton* btn_qx;
 
-    TDataModule1& m_dm; // connections, settings and the current user
+    PasswordChange m_change; // the rules: the check, the updates and their outcome
 };
 
 } // namespace vek

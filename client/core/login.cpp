@@ -1,4 +1,5 @@
 #include "core/login.h"
+#include "core/presence.h"
 #include "core/version.h"
 
 #include "core/U_datamodule.h"
@@ -146,7 +147,8 @@ Login::Result Login::logIn(const QString& name, const QString& password, bool re
         user.cur_kl = password;
         user.cur_xm = xm;
         user.cur_code = code;
-        markOnline(address, user.cur_yhm);
+        // Whoever was online at this workstation is no longer; this user is.
+        Presence(m_dm).markOnline(address, user.cur_yhm);
         r.status = Result::LoggedIn;
 
         // An announced version that is no version is reported; there is nothing to upgrade to, so the
@@ -173,20 +175,6 @@ void Login::rememberLogin(const QString& name, const QString& password, bool rem
     }
     reg::writeString(key, QStringLiteral("ip"), m_dm.settings().server);
     platform::setAutostart(QCoreApplication::applicationFilePath());
-}
-
-void Login::markOnline(const QString& address, const QString& name)
-{
-    // Whoever was online at this workstation is no longer; this user is.
-    m_main.close();
-    m_main.clear();
-    m_main.add(QStringLiteral("update tbl_dzb set zxip=''"));
-    m_main.add(QStringLiteral(" where zxip=") + db::sqlLiteral(address));
-    m_main.execute();
-    m_main.clear();
-    m_main.add(QStringLiteral("update tbl_dzb set zxip=") + db::sqlLiteral(address));
-    m_main.add(QStringLiteral(" where vekyhm=") + db::sqlLiteral(name));
-    m_main.execute();
 }
 
 QString Login::serverAddress()

@@ -75,7 +75,6 @@ public:
 
 private:
     void rememberLogin(const QString& name, const QString& password, bool remember);
-    void markOnline(const QString& address, const QString& name);
 
     TDataModule1& m_dm;
     db::Query m_main;      // main catalog

@@ -11,6 +11,7 @@
 #include "core/attendance.h"
 #include "notices/U_tzll.h"
 #include "core/noticesend.h"
+#include "core/presence.h"
 #include "core/receiver.h"
 #include "platform/hotkey.h"
 #include "platform/messagebox.h"
@@ -141,11 +142,7 @@ void Tmain::leaveWorkstation(bool quietly)
     const VekApplication* app = VekApplication::instance();
     const bool upgrading = app && app->upgrading();
     try {
-        Query1.close();
-        Query1.clear();
-        Query1.add(QStringLiteral("update tbl_dzb set zxip='' "));
-        Query1.add(QStringLiteral(" where vekyhm=") + db::sqlLiteral(m_dm.cur_user.cur_yhm));
-        Query1.execute();
+        Presence(m_dm).markOffline(m_dm.cur_user.cur_yhm);
     } catch (const VekError& e) {
         if (!quietly && !upgrading)
             showDefaultError(e.message());

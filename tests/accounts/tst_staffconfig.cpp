@@ -214,7 +214,7 @@ private Q_SLOTS:
         ui.DBGrid1->setCurrentCell(1, 2);
         QCOMPARE(trace.texts(kVek), QStringList{oaBox(QStringLiteral("07'1"))});
         QCOMPARE(s.boxTexts(), (QStringList{"4083020107", "李'四", "07'1", "检修一班", "汽机", "oa.li"}));
-        QCOMPARE(d.ADOTable1.state(), State::Browse);
+        QCOMPARE(d.staff().state(), State::Browse);
         const auto name = [](QWidget* w) { return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name); };
         QCOMPARE(name(ui.edt_gh), QStringLiteral("工号："));
         QCOMPARE(name(ui.DBEdit1), QStringLiteral("O A："));
@@ -281,7 +281,7 @@ private Q_SLOTS:
                  (QStringList{oaUpdate(QStringLiteral("oa'周"), QStringLiteral("0108")),
                               QStringLiteral("select * from tbl_jxry \r\n where code ='4083020108'\r\n and vekyhm ='0108'")}));
         QCOMPARE(s.jxry(), (QStringList{kKpta, kLi, "4083020108|周七|<null>|0108|电气|检修一班"}));
-        QCOMPARE(d.ADOTable1.state(), State::Browse);
+        QCOMPARE(d.staff().state(), State::Browse);
         QVERIFY(s.oaNames().contains(QStringLiteral("4083020108|oa'周")));
         // Saving again only repeats the OA statement.
         trace.statements.clear();
@@ -322,7 +322,7 @@ private Q_SLOTS:
         QCOMPARE(s.boxes.texts(), message.isEmpty() ? QStringList() : QStringList{message});
         QCOMPARE(s.boxTexts(), boxes);
         QCOMPARE(message.isEmpty() ? ui.edt_bz->hasFocus() : ui.edt_gh->hasFocus(), true);
-        QCOMPARE(d.ADOTable1.state(), adding ? State::Insert : State::Browse);
+        QCOMPARE(d.staff().state(), adding ? State::Insert : State::Browse);
         QCOMPARE(s.jxry(), (QStringList{kKpta, kLi}));
     }
 
@@ -356,7 +356,7 @@ private Q_SLOTS:
         QCOMPARE(s.boxes.boxes[0].flags, 48);
         QCOMPARE(writes(trace), QStringList{oaUpdate(QStringLiteral("oa.new"), staffNumber)});
         QCOMPARE(s.jxry(), (QStringList{kKpta, kLi}));
-        QCOMPARE(d.ADOTable1.state(), State::Insert);
+        QCOMPARE(d.staff().state(), State::Insert);
         QCOMPARE(ui.DBGrid1->rowCount(), 3);
     }
 
@@ -370,9 +370,9 @@ private Q_SLOTS:
         s.addByLookup(QStringLiteral("0108"));
         d.btn_bcClick();
         QCOMPARE(s.boxes.texts(), QStringList{QStringLiteral("增加失败！")});
-        QCOMPARE(d.ADOTable1.state(), State::Insert);
+        QCOMPARE(d.staff().state(), State::Insert);
         QCOMPARE(s.boxTexts().mid(0, 3), (QStringList{"4083020108", "周七", "0108"}));
-        d.ADOTable1.cancel();
+        d.staff().cancel();
         // A modified row whose store fails shows the database's text and stays modified.
         ui.DBGrid1->setCurrentCell(1, 1);
         d.btn_xgClick();
@@ -380,7 +380,7 @@ private Q_SLOTS:
         d.btn_bcClick();
         QCOMPARE(s.boxes.boxes.size(), 2);
         QVERIFY(s.boxes.boxes[1].text.contains(QStringLiteral("update refused")));
-        QCOMPARE(d.ADOTable1.state(), State::Edit);
+        QCOMPARE(d.staff().state(), State::Edit);
         QCOMPARE(ui.edt_zy->text(), QStringLiteral("汽机锅炉"));
         QCOMPARE(s.jxry(), (QStringList{kKpta, kLi}));
     }
@@ -396,7 +396,7 @@ private Q_SLOTS:
         const StaffWidgets ui(d);
         ui.DBGrid1->setCurrentCell(1, 1);
         QTest::mouseClick(ui.btn_xg, Qt::LeftButton);
-        QCOMPARE(d.ADOTable1.state(), State::Edit);
+        QCOMPARE(d.staff().state(), State::Edit);
         ui.edt_xm->clear();
         s.type(ui.edt_xm, QStringLiteral("无'此人"));
         StatementTrace trace;
@@ -406,16 +406,16 @@ private Q_SLOTS:
         QCOMPARE(writes(trace).value(0), oaUpdate(QStringLiteral("oa.li"), QStringLiteral("07'1")));
         QCOMPARE(writes(trace).size(), 2);
         QCOMPARE(s.jxry(), (QStringList{kKpta, "4083020107|无'此人|<null>|07'1|汽机|检修一班", kLi}));
-        QCOMPARE(d.ADOTable1.state(), State::Browse);
+        QCOMPARE(d.staff().state(), State::Browse);
         // Typing into a box of a browsed row modifies it too; moving away stores it.
         ui.DBGrid1->setCurrentCell(0, 1);
         s.type(ui.edt_zy, QStringLiteral("值"));
-        QCOMPARE(d.ADOTable1.state(), State::Edit);
+        QCOMPARE(d.staff().state(), State::Edit);
         ui.DBGrid1->setCurrentCell(2, 1);
         QCOMPARE(s.jxry().value(0), QStringLiteral("KPTA1|一值甲|p'w|KPTA1|值|<null>"));
         // In-place editing in the grid writes the row as well.
         ui.DBGrid1->item(2, 5)->setText(QStringLiteral("检修二班"));
-        QCOMPARE(d.ADOTable1.state(), State::Edit);
+        QCOMPARE(d.staff().state(), State::Edit);
         QCOMPARE(ui.edt_bz->text(), QStringLiteral("检修二班"));
         d.btn_bcClick();
         QCOMPARE(s.jxry().value(2), QStringLiteral("4083020107|李'四|<null>|07'1|汽机|检修二班"));
@@ -473,7 +473,7 @@ private Q_SLOTS:
         QCOMPARE(s.boxes.texts(), QStringList{db::Table::kRowGone + QStringLiteral("列表已重新读取。")});
         QCOMPARE(s.boxes.boxes[0].caption, QStringLiteral("提示"));
         QCOMPARE(s.jxry(), after);
-        QCOMPARE(d.ADOTable1.state(), State::Browse);
+        QCOMPARE(d.staff().state(), State::Browse);
         QCOMPARE(s.grid().size(), after.size());
         QVERIFY(!s.grid().join(QLatin1Char('\n')).contains(QStringLiteral("李五")));
     }
@@ -586,7 +586,7 @@ private Q_SLOTS:
         // A new opening starts from the table again.
         s.open();
         QCOMPARE(s.widgets().DBGrid1->rowCount(), stored);
-        QCOMPARE(s.dlg->ADOTable1.state(), State::Browse);
+        QCOMPARE(s.dlg->staff().state(), State::Browse);
     }
 
     // A modified row, the title-bar close box and Yes: stored without checks.

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "core/db/query.h"
+#include "core/db/table.h"
+#include "core/db/vekerror.h"
+
+#include <QObject>
+#include <QString>
+
+namespace vek {
+
+class TDataModule1;
+
+// The maintenance staff without a window: the rows of tbl_jxry, edited one at a time, with the OA user
+// name of each person kept in the address book (tbl_dzb.oayhm). A new person is looked up by staff
+// number in the personnel records and checked against the directory before the row is stored; a
+// changed row is stored as it is. Besides the stored fields a row shows "xh" (its number, from 1) and
+// "oayhm" (the OA name in the address book when the rows were read). Failures of single steps are
+// thrown as VekError with the database's text; the save, the look-up and a failed store return what the
+// user is told. Shows no box.
+class MaintenanceStaff : public QObject {
+    Q_OBJECT
+public:
+    using State = db::Table::State;
+
+    explicit MaintenanceStaff(TDataModule1& dm, QObject* parent = nullptr);
+
+    // Reads the address book's OA names, then every row; the first becomes current.
+    void open();
+    bool isActive() const { return m_rows.isActive(); }
+    State state() const { return m_rows.state(); }
+    int count() const { return m_rows.recordCount(); }
+    int current() const { return m_rows.recNo(); } // 1-based; 0 when there is no row
+    // Moves to another row; a row being edited or added is stored first (see db::Table::setRecNo).
+    void setCurrent(int recNo) { m_rows.setRecNo(recNo); }
+    QString fieldValue(const QString& field) const { return m_rows.fieldValue(field); }
+    QString displayValue(int row, const QString& field) const { return m_rows.displayValue(row, field); }
+    bool isComputed(const QString& field) const { return m_rows.isComputed(field); }
+    void setFieldValue(const QString& field, const QString& value) { m_rows.setFieldValue(field, value); }
+    bool modified() const { return m_rows.modified(); }
+    void append() { m_rows.append(); }
+    void edit() { m_rows.edit(); }
+    void cancel() { m_rows.cancel(); }
+    void remove() { m_rows.deleteCurrent(); } // at once, no question
+
+    // The OA name of the current row's staff number in the address book now ("" when none).
+    QString oaName();
+
+    // What the user is told: a word in the "提示" box, then the database's text in the error box.
+    // Nothing when both are empty.
+    struct Said {
+        QString tip;
+        QString error;
+        bool nothing() const { return tip.isEmpty() && error.isEmpty(); }
+    };
+
+    // Looks the staff number up in the personnel records; a row being added or edited takes its code,
+    // name and team from there. Nothing is said when it was found.
+    Said lookUp(const QString& staffNumber);
+
+    // What the boxes hold at a save.
+    struct Entry {
+        QString code;        // edt_bh
+        QString name;        // edt_xm
+        QString staffNumber; // edt_gh
+        QString oaName;      // DBEdit1
+    };
+    // Stores the OA name first, whatever happens to the row (skipped without a staff number: the
+    // statement would reach every address-book row without one, the departments). A row being added is
+    // stored only when code, name and staff number stand together in the directory and the code and
+    // staff number are not configured yet; a row being edited is stored without any check.
+    Said save(const Entry& entry);
+
+    // What a failed store or delete says: the database's text, or, for a row someone else deleted or
+    // changed meanwhile, a word to the user after the rows are read again.
+    Said storeFailed(const VekError& e);
+
+Q_SIGNALS:
+    void afterScroll(); // the current row changed
+    void rowsChanged(); // rows were added, removed, re-read or written
+
+private:
+    db::Query m_main;      // main catalog: the OA names and the duplicate check
+    db::Query m_directory; // personnel directory: the look-up and the directory check
+    db::Table m_rows;      // tbl_jxry
+};
+
+} // namespace vek

@@ -1,0 +1,278 @@
+// The password change without a window: the check in the directory, the update of the checked row,
+// the recorded time of the change, the set-back when the time cannot be recorded, and the outcome and
+// text of each way it can end.
+
+#include "core/U_datamodule.h"
+#include "core/db/connection.h"
+#include "core/passwordchange.h"
+#include "testworld.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTest>
+
+#include <memory>
+
+using namespace vek;
+using Result = PasswordChange::Result;
+using LastChange = PasswordChange::LastChange;
+
+namespace {
+
+const QString kOld = QStringLiteral("旧 'pw");
+const QString kCheck = QStringLiteral("select * from table_zd ");
+const QString kUpdate = QStringLiteral("update table_zd ");
+const QString kStamp = QStringLiteral("update tbl_dzb set zhxgklsj=getdate()");
+const QString kStamped = QStringLiteral("2026-01-05 08:00:00.000"); // the fixture's last change
+
+// The user 10231 (row 20010101, password "旧 'pw") and 10232 in the directory and the address book,
+// logged in as 10231.
+struct World {
+    TestWorld w;
+    std::unique_ptr<TDataModule1> dm;
+    std::unique_ptr<PasswordChange> change;
+
+    World()
+    {
+        w.sql(QStringLiteral("hr"), QStringLiteral(
+            "insert into table_zd(code,name,rycode,password) values('2001','运行部',null,null);"
+            "insert into table_zd(code,name,rycode,password) values('20010101','张三','10231','旧 ''pw');"
+            "insert into table_zd(code,name,rycode,password) values('20010102','李四','10232','1234')"));
+        w.sql(QStringLiteral("vek"), QStringLiteral(
+            "insert into tbl_dzb(code,name,vekyhm,zhxgklsj) values('20010101','张三','10231','2026-01-05 08:00:00.000');"
+            "insert into tbl_dzb(code,name,vekyhm,zhxgklsj) values('20010102','李四','10232',null)"));
+        dm = std::make_unique<TDataModule1>(w.settings());
+        dm->cur_user.cur_yhm = QStringLiteral("10231");
+        dm->cur_user.cur_code = QStringLiteral("20010101");
+        change = std::make_unique<PasswordChange>(*dm);
+    }
+    QStringList passwords() const
+    {
+        QStringList out;
+        for (const auto& r : w.rows(QStringLiteral("hr"), QStringLiteral("select rycode,password from table_zd where rycode is not null order by rycode")))
+            out << r.join(QLatin1Char('|'));
+        return out;
+    }
+    QStringList stamps() const
+    {
+        QStringList out;
+        for (const auto& r : w.rows(QStringLiteral("vek"), QStringLiteral("select vekyhm,zhxgklsj from tbl_dzb order by vekyhm")))
+            out << r.join(QLatin1Char('|'));
+        return out;
+    }
+    // Runs one statement on a database directly (triggers hold ';', which the fixture runner splits at).
+    void exec(const QString& role, const QString& statement) const
+    {
+        const QString name = QStringLiteral("fixture-direct");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(w.dbFile(role));
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY2(q.exec(statement), qPrintable(q.lastError().text()));
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+};
+
+// The first line of each statement sent: what it was.
+QStringList firstLines(const StatementTrace& trace)
+{
+    QStringList out;
+    for (const QString& text : trace.texts())
+        out << text.section(QStringLiteral("\r\n"), 0, 0);
+    return out;
+}
+
+} // namespace
+
+class TstPasswordChange : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void change_data()
+    {
+        QTest::addColumn<QString>("oldPassword");
+        QTest::addColumn<QString>("newPassword");
+        QTest::addColumn<QString>("hrStatement");  // run on the directory first ("" none)
+        QTest::addColumn<QString>("vekStatement"); // run on the main catalog first ("" none)
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");      // a database's text: a part of it
+        QTest::addColumn<QString>("password");     // 10231's afterwards
+        QTest::addColumn<bool>("stamped");         // the time of the change recorded
+        QTest::addColumn<QStringList>("sent");
+        const QString stampRefused = QStringLiteral(
+            "create trigger no_stamp before update on tbl_dzb begin select raise(abort, 'stamp refused'); end");
+        QTest::newRow("changed") << kOld << "N3w口令" << "" << "" << int(Result::Changed)
+                                 << "更改口令成功，请牢记新口令！" << "N3w口令" << true
+                                 << QStringList{kCheck, kUpdate, kStamp};
+        QTest::newRow("empty new password") << kOld << "" << "" << "" << int(Result::EmptyPassword)
+                                            << "新口令不能为空！" << kOld << false << QStringList{};
+        QTest::newRow("wrong old password") << "旧 'p" << "abc" << "" << "" << int(Result::WrongPassword)
+                                            << "用户名口令不正确" << kOld << false << QStringList{kCheck};
+        QTest::newRow("old password with a trailing blank") << kOld + " " << "abc" << "" << "" << int(Result::WrongPassword)
+                                                            << "用户名口令不正确" << kOld << false << QStringList{kCheck};
+        QTest::newRow("update refused") << kOld << "abc" << "create trigger no_change before update on table_zd "
+                                                            "begin select raise(abort, 'refused'); end"
+                                        << "" << int(Result::NotChanged) << "更改口令失败！" << kOld << false
+                                        << QStringList{kCheck, kUpdate};
+        QTest::newRow("time refused, set back") << kOld << "Abc123" << "" << stampRefused << int(Result::NotChanged)
+                                                << "更改口令失败！" << kOld << false
+                                                << QStringList{kCheck, kUpdate, kStamp, kUpdate};
+        QTest::newRow("time refused, setting back refused")
+            << kOld << "Abc123"
+            << "create trigger no_undo before update on table_zd when new.password<>'Abc123' "
+               "begin select raise(abort, 'refused'); end"
+            << stampRefused << int(Result::NewInForce) << "未能记录口令的更改时间，新口令已经生效，请牢记新口令！"
+            << "Abc123" << false << QStringList{kCheck, kUpdate, kStamp, kUpdate};
+        QTest::newRow("check fails") << kOld << "abc" << "drop table table_zd" << "" << int(Result::Failed)
+                                     << "table_zd" << "" << false << QStringList{kCheck};
+    }
+    void change()
+    {
+        QFETCH(QString, oldPassword);
+        QFETCH(QString, newPassword);
+        QFETCH(QString, hrStatement);
+        QFETCH(QString, vekStatement);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        QFETCH(QString, password);
+        QFETCH(bool, stamped);
+        QFETCH(QStringList, sent);
+        World c;
+        if (!hrStatement.isEmpty())
+            c.exec(QStringLiteral("hr"), hrStatement);
+        if (!vekStatement.isEmpty())
+            c.exec(QStringLiteral("vek"), vekStatement);
+        const QDateTime now(QDate(2031, 4, 2), QTime(9, 15, 30));
+        ServerClock clock(now);
+        StatementTrace trace;
+        const Result r = c.change->change(oldPassword, newPassword);
+        QCOMPARE(int(r.status), status);
+        if (r.status == Result::Failed)
+            QVERIFY2(r.message.contains(message), qPrintable(r.message));
+        else
+            QCOMPARE(r.message, message);
+        QCOMPARE(firstLines(trace), sent);
+        if (r.status != Result::Failed)
+            QCOMPARE(c.passwords(), (QStringList{QStringLiteral("10231|") + password, QStringLiteral("10232|1234")}));
+        // Only the user's row records the time, and only a change that holds.
+        const LastChange last = c.change->lastChange();
+        QCOMPARE(last.status, LastChange::Found);
+        QCOMPARE(last.when, stamped ? now : QDateTime::fromString(kStamped, Qt::ISODateWithMs));
+        QCOMPARE(c.stamps().value(1), QStringLiteral("10232|<null>"));
+    }
+
+    // The statements in full: the checked row only, by its code, and the old password in the condition,
+    // so that a password changed meanwhile is not overwritten; the set-back the other way round.
+    void statementTexts()
+    {
+        World c;
+        c.exec(QStringLiteral("vek"), QStringLiteral(
+            "create trigger no_stamp before update on tbl_dzb begin select raise(abort, 'stamp refused'); end"));
+        StatementTrace trace;
+        QCOMPARE(c.change->change(kOld, QStringLiteral("Abc123")).status, Result::NotChanged);
+        QCOMPARE(trace.texts(QStringLiteral("ADOConnectionORA")),
+                 (QStringList{QStringLiteral("select * from table_zd \r\n where rycode='10231'\r\n and password='旧 ''pw'"),
+                              QStringLiteral("update table_zd \r\n set password='Abc123'\r\n where rycode='10231'\r\n"
+                                             " and code='20010101'\r\n and password='旧 ''pw'"),
+                              QStringLiteral("update table_zd \r\n set password='旧 ''pw'\r\n where rycode='10231'\r\n"
+                                             " and code='20010101'\r\n and password='Abc123'")}));
+        QCOMPARE(trace.texts(QStringLiteral("ADOConnection1")),
+                 QStringList{QStringLiteral("update tbl_dzb set zhxgklsj=getdate()\r\n where vekyhm='10231'")});
+    }
+
+    // The password changes on another workstation between the check and the update: the update changes
+    // no row, which is a failure; nothing is recorded.
+    void noRowChangedIsAFailure()
+    {
+        World c;
+        db::Connection::setTraceHook([&](const QString&, const QString& text) {
+            if (text.startsWith(kUpdate))
+                c.w.sql(QStringLiteral("hr"), QStringLiteral("update table_zd set password='另一台电脑上改的' where rycode='10231'"));
+        });
+        const Result r = c.change->change(kOld, QStringLiteral("Abc123"));
+        db::Connection::setTraceHook({});
+        QCOMPARE(r.status, Result::NotChanged);
+        QCOMPARE(r.message, QStringLiteral("更改口令失败！"));
+        QCOMPARE(c.passwords().first(), QStringLiteral("10231|另一台电脑上改的"));
+        QCOMPARE(c.stamps().first(), QStringLiteral("10231|") + kStamped);
+    }
+
+    // The time cannot be recorded and the set-back changes no row (the password was changed elsewhere
+    // meanwhile): the set-back is read from its row count, and nothing is reported as set back.
+    void setBackChangingNoRow()
+    {
+        World c;
+        c.exec(QStringLiteral("vek"), QStringLiteral(
+            "create trigger no_stamp before update on tbl_dzb begin select raise(abort, 'stamp refused'); end"));
+        db::Connection::setTraceHook([&](const QString&, const QString& text) {
+            if (text.startsWith(kStamp))
+                c.w.sql(QStringLiteral("hr"), QStringLiteral("update table_zd set password='另一台电脑上改的' where rycode='10231'"));
+        });
+        const Result r = c.change->change(kOld, QStringLiteral("Abc123"));
+        db::Connection::setTraceHook({});
+        QCOMPARE(r.status, Result::NewInForce);
+        QCOMPARE(r.message, QStringLiteral("未能记录口令的更改时间，新口令已经生效，请牢记新口令！"));
+        QCOMPARE(c.passwords().first(), QStringLiteral("10231|另一台电脑上改的"));
+    }
+
+    // One staff number on two rows that both pass the check: the row the login authenticated changes;
+    // without that code among them, the first row that passed.
+    void rowOfTheLogin_data()
+    {
+        QTest::addColumn<QString>("loggedInCode");
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("the second row authenticated")
+            << "20020202" << QStringList{QStringLiteral("20010101|旧 'pw"), QStringLiteral("20020202|新口令")};
+        QTest::newRow("a code of neither row")
+            << "99999999" << QStringList{QStringLiteral("20010101|新口令"), QStringLiteral("20020202|旧 'pw")};
+    }
+    void rowOfTheLogin()
+    {
+        QFETCH(QString, loggedInCode);
+        QFETCH(QStringList, after);
+        World c;
+        c.w.sql(QStringLiteral("hr"), QStringLiteral("insert into table_zd(code,name,rycode,password) values('20020202','张山','10231','旧 ''pw')"));
+        c.dm->cur_user.cur_code = loggedInCode;
+        QCOMPARE(c.change->change(kOld, QStringLiteral("新口令")).status, Result::Changed);
+        QStringList rows;
+        for (const auto& r : c.w.rows(QStringLiteral("hr"), QStringLiteral("select code,password from table_zd where rycode='10231' order by code")))
+            rows << r.join(QLatin1Char('|'));
+        QCOMPARE(rows, after);
+    }
+
+    void lastChange_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<bool>("dropped"); // the address book is gone
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QDateTime>("when");
+        QTest::newRow("recorded") << "10231" << false << int(LastChange::Found)
+                                  << QDateTime::fromString(kStamped, Qt::ISODateWithMs);
+        QTest::newRow("never recorded") << "10232" << false << int(LastChange::Found) << QDateTime();
+        QTest::newRow("no address-book row") << "KPTA1" << false << int(LastChange::NoRow) << QDateTime();
+        QTest::newRow("statement fails") << "10231" << true << int(LastChange::Failed) << QDateTime();
+    }
+    void lastChange()
+    {
+        QFETCH(QString, user);
+        QFETCH(bool, dropped);
+        QFETCH(int, status);
+        QFETCH(QDateTime, when);
+        World c;
+        if (dropped)
+            c.w.sql(QStringLiteral("vek"), QStringLiteral("drop table tbl_dzb"));
+        c.dm->cur_user.cur_yhm = user;
+        StatementTrace trace;
+        const LastChange last = c.change->lastChange();
+        QCOMPARE(int(last.status), status);
+        QCOMPARE(last.when, when);
+        QCOMPARE(last.error.contains(QStringLiteral("tbl_dzb")), dropped);
+        QCOMPARE(trace.texts(QStringLiteral("ADOConnection1")),
+                 QStringList{QStringLiteral("select zhxgklsj from tbl_dzb \r\n where vekyhm='%1'").arg(user)});
+    }
+};
+
+QTEST_GUILESS_MAIN(TstPasswordChange)
+#include "tst_passwordchange.moc"
