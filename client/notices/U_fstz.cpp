@@ -67,7 +67,7 @@ bool writeGbkLines(const QString& path, const QStringList& lines)
 } // namespace
 
 Tfstz::Tfstz(TDataModule1& dm, QWidget* parent)
-    : QWidget(parent), qry_tmp(&dm.ADOConnection1), Query1(&dm.ADOConnection1), m_dm(dm)
+    : QWidget(parent), qry_tmp(&dm.ADOConnection1), m_dm(dm)
 {
     setObjectName(QStringLiteral("fstz"));
     setWindowTitle(QStringLiteral("发送通知"));

@@ -58,6 +58,8 @@ public:
     // The node that stands for a department the address book lacks (rows are filed under its code).
     static QString missingDepartmentText(const QString& code);
 
+    // Reads the address book as users see it, writes "tmp" and "tmp2" and loads both trees. A row whose
+    // department has no row is listed under a node for that department, named once in a message.
     void LoadRecipientTree();
     void RzButton1Click();
     void Button1Click();
@@ -87,8 +89,7 @@ private:
     QLineEdit* edt_zt;
     QPushButton* Button3; // 发 送
     QLabel* lbl_progress; // "正在保存通知：k/n", then "正在发送通知：k/n", during a send
-    db::Query qry_tmp;
-    db::Query Query1;
+    db::Query qry_tmp; // the look-ups: the tree and the recipients
 
     void FormShow();
     // Builds the tree and its mirror from the rows, each under its department; returns the positions
