@@ -10,6 +10,7 @@
 #include "notices/U_fstz.h"
 #include "notices/U_tctz.h"
 #include "notices/U_tzll.h"
+#include "core/addressbook.h"
 #include "core/datagram.h"
 #include "core/receiver.h"
 #include "platform/messagebox.h"
@@ -79,18 +80,15 @@ int main(int argc, char** argv)
     if (bookRows > 0) {
         w.sql(QStringLiteral("vek"), addressBook(bookRows, QString()));
         db::Query q(&dm.ADOConnection1);
-        q.add(QStringLiteral("select code, name,vekyhm,zxip from tbl_dzb "));
-        q.add(QStringLiteral(" where code like '20%'"));
-        q.add(QStringLiteral(" order by code "));
         QElapsedTimer t;
         t.start();
-        q.open();
+        const qsizetype shownRows = notices::shownAddressBook(q).size(); // the page's own statement
         const qint64 bare = t.elapsed();
         Tfstz page(dm);
         t.restart();
         page.LoadRecipientTree();
         const qint64 full = t.elapsed();
-        out << "send page on an address book of " << bookRows << " people (" << q.recordCount() << " rows with departments and teams): " << full << " ms (query, files, trees); bare query "
+        out << "send page on an address book of " << bookRows << " people (" << shownRows << " rows with departments and teams): " << full << " ms (query, files, trees); bare query "
             << bare << " ms";
         if (bookRows >= 100000)
             out << " (target for 100,000 rows: < 3000 ms: " << (full < 3000 ? "met" : "NOT met") << ')';

@@ -20,11 +20,13 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QHash>
 #include <QSet>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace vek {
@@ -65,7 +67,7 @@ bool writeGbkLines(const QString& path, const QStringList& lines)
 } // namespace
 
 Tfstz::Tfstz(TDataModule1& dm, QWidget* parent)
-    : QWidget(parent), qry_tmp(&dm.ADOConnection1), Query1(&dm.ADOConnection1), m_dm(dm)
+    : QWidget(parent), qry_tmp(&dm.ADOConnection1), m_dm(dm)
 {
     setObjectName(QStringLiteral("fstz"));
     setWindowTitle(QStringLiteral("发送通知"));
@@ -150,10 +152,11 @@ Tfstz::Tfstz(TDataModule1& dm, QWidget* parent)
     layout->addWidget(band);
     layout->addLayout(columns, 1);
 
-    connect(RzButton1, &QPushButton::clicked, this, &Tfstz::RzButton1Click);
+    // Each slot that runs a statement shows its errors at its own boundary.
+    connect(RzButton1, &QPushButton::clicked, this, &Tfstz::RzButton1Click); // catches in itself
     connect(Button1, &QPushButton::clicked, this, &Tfstz::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &Tfstz::Button2Click);
-    connect(Button3, &QPushButton::clicked, this, &Tfstz::Button3Click);
+    connect(Button3, &QPushButton::clicked, this, [this] { atSlotBoundary([this] { Button3Click(); }); });
     connect(TreeView1, &QTreeWidget::itemDoubleClicked, this, &Tfstz::Button1Click);
     connect(ListBox1, &QListWidget::itemDoubleClicked, this, &Tfstz::Button2Click);
     DateTimePicker1->installEventFilter(this);
@@ -171,20 +174,12 @@ void Tfstz::showEvent(QShowEvent* event)
 
 void Tfstz::FormShow()
 {
-    try {
-        LoadRecipientTree();
-    } catch (const VekError& e) {
-        showDefaultError(e.message());
-    }
+    atSlotBoundary([this] { LoadRecipientTree(); });
 }
 
 void Tfstz::RzButton1Click()
 {
-    try {
-        LoadRecipientTree();
-    } catch (const VekError& e) {
-        showDefaultError(e.message());
-    }
+    atSlotBoundary([this] { LoadRecipientTree(); });
 }
 
 bool Tfstz::eventFilter(QObject* watched, QEvent* event)
@@ -221,95 +216,110 @@ int Tfstz::indentOf(const QString& code)
     return n <= 1 ? 0 : int(n - 1);
 }
 
-QList<int> Tfstz::loadTree(QTreeWidget* tree, const QStringList& lines)
+QString Tfstz::shownText(const notices::Member& row)
 {
-    tree->clear();
-    QList<int> misplaced;
-    QList<QPair<QTreeWidgetItem*, int>> path; // the open ancestors with their levels
-    for (int index = 0; index < lines.size(); ++index) {
-        const QString& line = lines[index];
-        int level = 0;
-        while (level < line.size() && line.at(level) == QLatin1Char(' '))
-            ++level;
-        auto* node = new QTreeWidgetItem(QStringList{line.mid(level)});
-        if (path.isEmpty()) {
-            tree->addTopLevelItem(node);
-            path.append({node, level});
-            continue;
-        }
-        const auto open = path;
-        while (!path.isEmpty() && path.last().second > level)
-            path.removeLast();
-        if (!path.isEmpty() && path.last().second == level) {
-            QTreeWidgetItem* sibling = path.takeLast().first;
-            if (QTreeWidgetItem* parent = sibling->parent())
-                parent->addChild(node);
-            else
-                tree->addTopLevelItem(node);
-        } else if (!path.isEmpty() && path.last().second == level - 1) {
-            path.last().first->addChild(node);
-        } else if (path.isEmpty()) {
-            tree->addTopLevelItem(node);
-        } else {
-            // Its department is missing from the address book: it stays reachable under the node
-            // before it, and the rows after it at its level become its siblings there.
-            path = open;
-            path.last().first->addChild(node);
-            misplaced << index;
-        }
-        path.append({node, level});
-    }
-    tree->collapseAll();
-    return misplaced;
+    return row.zxip.isEmpty() ? row.name : row.name + QStringLiteral(" 在线");
+}
+
+QString Tfstz::missingDepartmentText(const QString& code)
+{
+    return QStringLiteral("部门缺失（编码%1）").arg(code);
 }
 
 void Tfstz::LoadRecipientTree()
 {
     DateTimePicker1->setDate(clock::today());
-    qry_tmp.close();
-    qry_tmp.clear();
-    qry_tmp.add(QStringLiteral("select code, name,vekyhm,zxip from tbl_dzb "));
-    qry_tmp.add(QStringLiteral(" where code like '20%'"));
-    qry_tmp.add(QStringLiteral(" order by code "));
-    qry_tmp.open();
+    const QList<notices::Member> rows = notices::shownAddressBook(qry_tmp);
     QStringList visible;
     QStringList hidden;
-    QList<Key> keys;
-    for (qry_tmp.first(); !qry_tmp.eof(); qry_tmp.next()) {
-        const QString code = qry_tmp.asString(QStringLiteral("code"));
-        const QString indent(indentOf(code), QLatin1Char(' '));
-        const Key key{qry_tmp.asString(QStringLiteral("name")), qry_tmp.asString(QStringLiteral("vekyhm")), code};
-        QString shown = indent + key.name;
-        if (!qry_tmp.asString(QStringLiteral("zxip")).isEmpty())
-            shown += QStringLiteral(" 在线");
-        visible << shown;
-        hidden << indent + makeKey(key.name, key.login, key.code);
-        keys << key;
+    for (const notices::Member& row : rows) {
+        const QString indent(indentOf(row.code), QLatin1Char(' '));
+        visible << indent + shownText(row);
+        hidden << indent + makeKey(row.name, row.login, row.code);
     }
     writeGbkLines(QStringLiteral("tmp"), visible);
     writeGbkLines(QStringLiteral("tmp2"), hidden);
-    const QList<int> misplaced = loadTree(TreeView1, visible);
-    loadTree(TreeView2, hidden);
-    // The nodes stand in the order of the rows: each carries its row's identities.
-    int i = 0;
-    for (QTreeWidgetItemIterator it(TreeView2); *it && i < keys.size(); ++it, ++i) {
-        (*it)->setData(0, kNameRole, keys[i].name);
-        (*it)->setData(0, kLoginRole, keys[i].login);
-        (*it)->setData(0, kCodeRole, keys[i].code);
-    }
+    const QList<int> misplaced = loadTrees(rows);
     // Each misplaced row is named once in the client's life, not at every load.
     static QSet<QString> reported;
     QStringList fresh;
     for (int m : misplaced) {
-        const QString row = keys[m].code + QLatin1Char(' ') + keys[m].name;
+        const QString row = rows[m].code + QLatin1Char(' ') + rows[m].name;
         if (!reported.contains(row)) {
             reported.insert(row);
-            fresh << keys[m].name;
+            fresh << rows[m].name;
         }
     }
     if (!fresh.isEmpty())
-        platform::tip(QStringLiteral("通讯录有误：“%1”的上级部门不在通讯录中，暂列在通讯录中的前一行之下。")
+        platform::tip(QStringLiteral("通讯录有误：“%1”的上级部门不在通讯录中，已列在“部门缺失”之下。")
                           .arg(fresh.join(QStringLiteral("”、“"))));
+}
+
+QList<int> Tfstz::loadTrees(const QList<notices::Member>& rows)
+{
+    TreeView1->clear();
+    TreeView2->clear();
+    struct Nodes {
+        QTreeWidgetItem* shown = nullptr;
+        QTreeWidgetItem* key = nullptr;
+    };
+    QHash<QString, Nodes> byCode; // the nodes of the rows, and of the missing departments, by code
+    QSet<QString> missing;        // the codes of the missing departments
+    const auto attach = [this](const Nodes& under, const Nodes& node) {
+        if (under.shown) {
+            under.shown->addChild(node.shown);
+            under.key->addChild(node.key);
+        } else {
+            TreeView1->addTopLevelItem(node.shown);
+            TreeView2->addTopLevelItem(node.key);
+        }
+    };
+    const auto make = [](const QString& text, const QString& name, const QString& login, const QString& code) {
+        const Nodes n{new QTreeWidgetItem(QStringList{text}), new QTreeWidgetItem(QStringList{makeKey(name, login, code)})};
+        n.key->setData(0, kNameRole, name);
+        n.key->setData(0, kLoginRole, login);
+        n.key->setData(0, kCodeRole, code);
+        return n;
+    };
+    // The nodes a row goes under: its department's, the nearest row before it whose code begins its
+    // own, one level up (the rows come in the order of their codes). A department without a row gets
+    // a node of its own where it would stand, under the code the row's own code less two characters:
+    // it lists what is filed under the department, and choosing it reaches exactly those people, as
+    // choosing a department does.
+    std::function<Nodes(const QString&)> departmentNodes = [&](const QString& code) -> Nodes {
+        const int level = indentOf(code);
+        if (level == 0)
+            return {};
+        for (qsizetype k = code.size() - 1; k > 0; --k)
+            if (const auto found = byCode.constFind(code.left(k)); found != byCode.cend() && indentOf(found.key()) == level - 1)
+                return *found;
+        const QString department = code.chopped(2);
+        if (department.size() < notices::kShownCodePrefix.size())
+            return {}; // above what users see: nothing to stand for
+        if (const auto found = byCode.constFind(department); found != byCode.cend())
+            return *found; // a code of odd length, filed as its code says
+        const Nodes under = departmentNodes(department);
+        const QString text = missingDepartmentText(department);
+        const Nodes node = make(text, text, QString(), department);
+        node.shown->setToolTip(0, QStringLiteral("通讯录中没有编码为%1的部门，其下的人员和班组列在这里。").arg(department));
+        node.shown->setForeground(0, TreeView1->palette().brush(QPalette::Disabled, QPalette::Text));
+        attach(under, node);
+        byCode.insert(department, node);
+        missing.insert(department);
+        return node;
+    };
+    QList<int> misplaced;
+    for (int i = 0; i < rows.size(); ++i) {
+        const notices::Member& row = rows[i];
+        const Nodes under = departmentNodes(row.code);
+        if (under.key && missing.contains(under.key->data(0, kCodeRole).toString()))
+            misplaced << i;
+        const Nodes node = make(shownText(row), row.name, row.login, row.code);
+        attach(under, node);
+        byCode.insert(row.code, node);
+    }
+    TreeView1->collapseAll();
+    return misplaced;
 }
 
 void Tfstz::Button1Click()
@@ -371,44 +381,30 @@ void Tfstz::Button3Click()
                                        DateTimePicker1->date().toString(QStringLiteral("yyyy-MM-dd")),
                                        user.cur_xm,
                                        user.cur_yhm};
-    QList<notices::NoticeSend::Recipient> rows;
-    auto addRow = [&rows](const QString& guid, const QString& name, const QString& login, const QString& zxip) {
-        rows.push_back({guid, name, login, zxip});
-    };
-    bool told = false; // the user has been told why a department's rest is left out
+    // The chosen entries, people and departments, as rows: a person chosen again gets a row again, and
+    // a department whose GUID cannot be made for a person loses the rest of its people only.
+    QList<notices::Choice> chosen;
+    for (int i = 0; i < ListBox2->count(); ++i) {
+        const Key key = keyOf(ListBox2->item(i));
+        chosen << (key.login.isEmpty() ? notices::Choice::department(key.code) : notices::Choice::person(key.code, key.name, key.login));
+    }
+    notices::Resolution resolved;
     try {
-        for (int i = 0; i < ListBox2->count(); ++i) {
-            const Key key = keyOf(ListBox2->item(i));
-            if (!key.login.isEmpty()) {
-                const QString guid = platform::newGuid();
-                if (guid.isEmpty()) {
-                    platform::tip(QStringLiteral("创建GUID失败，请重试！"));
-                    return; // nothing stored, nothing sent
-                }
-                // The person's identities are the entry's; the address is read afresh.
-                const QList<notices::Member> own = notices::membersBelow(qry_tmp, key.code);
-                addRow(guid, key.name, key.login, own.isEmpty() ? QString() : own.first().zxip);
-            } else {
-                for (const notices::Member& m : notices::membersBelow(qry_tmp, key.code)) {
-                    const QString guid = platform::newGuid();
-                    if (guid.isEmpty()) {
-                        platform::tip(QStringLiteral("创建GUID失败，请重试！"));
-                        told = true;
-                        break; // the rest of this department is skipped
-                    }
-                    addRow(guid, m.name, m.login, m.zxip);
-                }
-            }
-        }
+        resolved = notices::resolveRecipients(qry_tmp, chosen, notices::kSendPagePolicy);
     } catch (const VekError& e) {
         // A look-up failed before anything was stored or sent.
         showDefaultError(e.message());
         return;
     }
+    for (int i = 0; i < resolved.departmentsCut + int(resolved.stopped); ++i)
+        platform::tip(QStringLiteral("创建GUID失败，请重试！"));
+    if (resolved.stopped)
+        return; // nothing stored, nothing sent
+    QList<notices::NoticeSend::Recipient> rows = std::move(resolved.recipients);
 
     // Departments without anyone in them: nothing would be stored, and nothing was sent.
     if (rows.empty()) {
-        if (!told)
+        if (resolved.departmentsCut == 0)
             platform::tip(QStringLiteral("所选部门中没有人员，未发送通知！"));
         return;
     }

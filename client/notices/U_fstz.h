@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/addressbook.h"
 #include "core/noticesend.h"
 #include "core/db/query.h"
 
@@ -27,7 +28,7 @@ class TDataModule1;
 // datagrams to a notices::NoticeSend, which stores them over a connection of its own and pops the
 // notice up on every recipient who is online. Meanwhile the page's buttons are disabled and a line
 // under them shows the progress. The send goes on to its result when the page is closed.
-class Tfstz : public QWidget {
+class Tfstz final : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kPauseMs = notices::NoticeSend::kPauseMs;
@@ -52,10 +53,13 @@ public:
     static Key keyOf(const QListWidgetItem* chosen);
     // Indentation of a row's lines: code length ÷ 2 rounded half to even, less one.
     static int indentOf(const QString& code);
-    // Loads indented lines into a tree. A line more than one level below the line before it (its
-    // department is missing) is put under the node before it; the positions of such lines are returned.
-    static QList<int> loadTree(QTreeWidget* tree, const QStringList& lines);
+    // A row of the tree as the user reads it: the name, and " 在线" when the row has an online address.
+    static QString shownText(const notices::Member& row);
+    // The node that stands for a department the address book lacks (rows are filed under its code).
+    static QString missingDepartmentText(const QString& code);
 
+    // Reads the address book as users see it, writes "tmp" and "tmp2" and loads both trees. A row whose
+    // department has no row is listed under a node for that department, named once in a message.
     void LoadRecipientTree();
     void RzButton1Click();
     void Button1Click();
@@ -85,10 +89,12 @@ private:
     QLineEdit* edt_zt;
     QPushButton* Button3; // 发 送
     QLabel* lbl_progress; // "正在保存通知：k/n", then "正在发送通知：k/n", during a send
-    db::Query qry_tmp;
-    db::Query Query1;
+    db::Query qry_tmp; // the look-ups: the tree and the recipients
 
     void FormShow();
+    // Builds the tree and its mirror from the rows, each under its department; returns the positions
+    // of the rows whose department has no row (they go under a node of their own for it).
+    QList<int> loadTrees(const QList<notices::Member>& rows);
     void showProgress(notices::NoticeSend::Phase phase, int done, int total);
     void sendFinished(bool ok);
     void setButtonsEnabled(bool enabled);

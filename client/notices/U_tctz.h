@@ -12,7 +12,7 @@ namespace vek {
 // The pop-up notice: a small window on the top edge of the taskbar at the right of the primary screen,
 // with the datagram's caption as title, the heading in a bold band and the body below. Closing it
 // stops the tray's flashing and shows the main window. A closed pop-up is freed.
-class Ttctz : public QWidget {
+class Ttctz final : public QWidget {
     Q_OBJECT
 public:
     explicit Ttctz(QWidget* parent = nullptr);

@@ -178,7 +178,7 @@ Ttzll::Ttzll(TDataModule1& dm, QWidget* parent)
     RzDBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(RzDBGrid1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { PopupMenu1->popup(RzDBGrid1->viewport()->mapToGlobal(pos)); });
-    connect(N1, &QAction::triggered, this, &Ttzll::N1Click);
+    connect(N1, &QAction::triggered, this, &Ttzll::N1Click); // no statement
     connect(N3, &QAction::triggered, this, [this] { atSlotBoundary([this] { N3Click(); }); });
 
     Panel5 = new QWidget(this);
@@ -318,7 +318,7 @@ bool Ttzll::eventFilter(QObject* watched, QEvent* event)
     if (watched == RzEdit1 && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            RzButton1Click();
+            atSlotBoundary([this] { RzButton1Click(); });
             return true;
         }
     }

@@ -20,7 +20,7 @@ class TDataModule1;
 // Its widgets are reached by object name: cbb_xt, cbb_yd, Button3 (查 询), RzDBGrid1, Panel5 (the reply
 // band), RzEdit1 (the reply text), RzButton1 (发 送), PopupMenu1 with the actions N1 (回    复) and N3
 // (设备管理消缺).
-class Ttzll : public QWidget {
+class Ttzll final : public QWidget {
     Q_OBJECT
 public:
     explicit Ttzll(TDataModule1& dm, QWidget* parent = nullptr);

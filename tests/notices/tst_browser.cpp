@@ -5,6 +5,7 @@
 #include "notices/U_tzll.h"
 #include "core/datagram.h"
 #include "platform/system.h"
+#include "noticeuser.h"
 #include "testgui.h"
 #include "vekapplication.h"
 
@@ -26,38 +27,16 @@ using namespace vek;
 
 namespace {
 
-struct Browser {
-    TestWorld w;
+struct Browser : NoticeUser {
     MessageRecorder boxes;
-    QUdpSocket inbox;
-    std::unique_ptr<TDataModule1> dm;
     std::unique_ptr<Ttzll> page;
 
-    Browser()
+    Browser() : NoticeUser(QStringLiteral("四"), QString())
     {
-        inbox.bind(QHostAddress::LocalHost, 0);
-        w.sql(QStringLiteral("vek"), QStringLiteral(
-            "insert into tbl_dzb(code,name,vekyhm,zxip,oayhm) values('20010101','张三','10231','','zhangsan');"
-            "insert into tbl_dzb(code,name,vekyhm,zxip) values('20010102','李四','10232','127.0.0.1');"
-            "insert into tbl_main(bh,xt,lx,zt,fsr,fsrgh,jsr,jsrgh,fsrq,jsrq,sfcy) values('{1}','消息','通知','一','李四','10232','张三','10231','2026-12-01','2026-12-01','否');"
-            "insert into tbl_main(bh,xt,lx,zt,fsr,fsrgh,jsr,jsrgh,fsrq,jsrq,sfcy) values('{2}','消息','通知','二','李四','10232','张三','10231','2026-12-02','2026-12-02','是');"
-            "insert into tbl_main(bh,xt,lx,zt,fsr,fsrgh,jsr,jsrgh,fsrq,jsrq,sfcy) values('{3}','OA','通知','三','OA系统','oa','张三','zhangsan','2026-12-03','2026-12-03','否');"
-            "insert into tbl_main(bh,xt,lx,zt,fsr,fsrgh,jsr,jsrgh,fsrq,jsrq,sfcy) values('{4}','缺陷','通知','四','王五','10301','张三','10231','2026-12-04','2026-12-04','否');"
-            "insert into tbl_main(bh,xt,lx,zt,fsr,fsrgh,jsr,jsrgh,fsrq,jsrq,sfcy) values('{5}','消息','通知','五','李四','10232','李四','10232','2026-12-05','2026-12-05','否')"));
-        Settings s = w.settings();
-        s.port = inbox.localPort();
-        s.updateHost = QStringLiteral("127.0.0.1");
-        dm = std::make_unique<TDataModule1>(s);
-        dm->cur_user.cur_xm = QStringLiteral("张三");
-        dm->cur_user.cur_yhm = QStringLiteral("10231");
         page = std::make_unique<Ttzll>(*dm);
         page->show();
     }
-    ~Browser()
-    {
-        page.reset();
-        platform::setGuidSource({});
-    }
+    ~Browser() { page.reset(); }
     void query(int system, int read)
     {
         childOf<QComboBox>(page, "cbb_xt")->setCurrentIndex(system);
@@ -71,7 +50,6 @@ struct Browser {
             out << grid()->item(r, 2)->text();
         return out;
     }
-    QList<QByteArray> received(int expected) { return receiveDatagrams(inbox, expected); }
     QTableWidget* grid() const { return childOf<QTableWidget>(page, "RzDBGrid1"); }
     QWidget* replyBand() const { return childOf<QWidget>(page, "Panel5"); }
     QLineEdit* replyText() const { return childOf<QLineEdit>(page, "RzEdit1"); }

@@ -8,6 +8,7 @@
 #include "core/noticesend.h"
 #include "core/noticewriter.h"
 #include "platform/system.h"
+#include "noticeuser.h"
 #include "testworld.h"
 
 #include <QNetworkDatagram>
@@ -41,34 +42,11 @@ QStringList fields(const NoticeRow& r)
     return {r.bh, r.xt, r.lx, r.zt, r.sdwcsj, r.nr, r.fsr, r.fsrgh, r.jsr, r.jsrgh, r.fsrq, r.jsrq, r.sftx};
 }
 
-// A user 张三 (10231, OA name zhangsan) with notices from 李四 (10232, online here), the OA system and
-// 王五; one notice of somebody else.
-struct Book {
-    TestWorld w;
-    QUdpSocket inbox;
-    std::unique_ptr<TDataModule1> dm;
+// The notice book of 张三 (support/noticeuser.h); the defect notice is "四's", of the defect B4.
+struct Book : NoticeUser {
     std::unique_ptr<NoticeBook> book;
 
-    Book()
-    {
-        inbox.bind(QHostAddress::LocalHost, 0);
-        w.sql(QStringLiteral("vek"), QStringLiteral(
-            "insert into tbl_dzb(code,name,vekyhm,zxip,oayhm) values('20010101','张三','10231','','zhangsan');"
-            "insert into tbl_dzb(code,name,vekyhm,zxip) values('20010102','李四','10232','127.0.0.1');"
-            "insert into tbl_main(bh,xt,lx,zt,fsr,fsrgh,jsr,jsrgh,fsrq,jsrq,sfcy) values('{1}','消息','通知','一','李四','10232','张三','10231','2026-12-01','2026-12-01','否');"
-            "insert into tbl_main(bh,xt,lx,zt,fsr,fsrgh,jsr,jsrgh,fsrq,jsrq,sfcy) values('{2}','消息','通知','二','李四','10232','张三','10231','2026-12-02','2026-12-02','是');"
-            "insert into tbl_main(bh,xt,lx,zt,fsr,fsrgh,jsr,jsrgh,fsrq,jsrq,sfcy) values('{3}','OA','通知','三','OA系统','oa','张三','zhangsan','2026-12-03','2026-12-03','否');"
-            "insert into tbl_main(bh,xt,lx,zt,fsr,fsrgh,jsr,jsrgh,fsrq,jsrq,sfcy,bz) values('{4}','缺陷','通知','四''s','王五','10301','张三','10231','2026-12-04','2026-12-04','否','B4');"
-            "insert into tbl_main(bh,xt,lx,zt,fsr,fsrgh,jsr,jsrgh,fsrq,jsrq,sfcy) values('{5}','消息','通知','五','李四','10232','李四','10232','2026-12-05','2026-12-05','否')"));
-        Settings s = w.settings();
-        s.port = inbox.localPort();
-        s.updateHost = QStringLiteral("127.0.0.1");
-        dm = std::make_unique<TDataModule1>(s);
-        dm->cur_user.cur_xm = QStringLiteral("张三");
-        dm->cur_user.cur_yhm = QStringLiteral("10231");
-        book = std::make_unique<NoticeBook>(*dm);
-    }
-    ~Book() { platform::setGuidSource({}); }
+    Book() : NoticeUser(QStringLiteral("四''s"), QStringLiteral("B4")) { book = std::make_unique<NoticeBook>(*dm); }
     QStringList subjects() const
     {
         QStringList out;
@@ -76,7 +54,6 @@ struct Book {
             out << r.zt;
         return out;
     }
-    QList<QByteArray> received(int expected) { return receiveDatagrams(inbox, expected); }
 };
 
 } // namespace

@@ -196,28 +196,76 @@ private Q_SLOTS:
         QCOMPARE(p.the<QDateEdit>("DateTimePicker1")->date(), p.clock.now().date());
     }
 
-    // A row two levels deeper than the one before it (its team is missing) goes under the node before
-    // it; everyone else stays where the codes put them, and the row is named once, not at every load.
-    void missingParentKeepsTheOthers()
+    // Rows whose department has no row (team 200101 of 运行部; department 2003 above team 化验班) are
+    // listed under a node that stands for the missing department, where it would be, and are named
+    // once, not at every load; everyone else stays where the codes put them. Choosing such a node, or
+    // a row under it, reaches its own people only.
+    void missingDepartment()
     {
         Page p;
-        p.w.sql(QStringLiteral("vek"), QStringLiteral("delete from tbl_dzb where code in ('200101')"));
+        p.w.sql(QStringLiteral("vek"), QStringLiteral(
+            "delete from tbl_dzb where code='200101';"
+            "insert into tbl_dzb(code,name,vekyhm,zxip) values('200301','化验班',null,'');"
+            "insert into tbl_dzb(code,name,vekyhm,zxip) values('20030101','孙八','10401','')"));
         p.page->RzButton1Click();
-        QCOMPARE(p.boxes.texts(),
-                 QStringList{QStringLiteral("通讯录有误：“张三”的上级部门不在通讯录中，暂列在通讯录中的前一行之下。")});
-        QCOMPARE(p.node(QStringLiteral("张三 在线"))->parent()->text(0), QStringLiteral("运行部"));
-        QCOMPARE(p.node(QStringLiteral("李四"))->parent()->text(0), QStringLiteral("运行部"));
+        QCOMPARE(p.boxes.texts(), QStringList{QStringLiteral(
+                     "通讯录有误：“张三”、“李四”、“临时工”、“化验班”的上级部门不在通讯录中，已列在“部门缺失”之下。")});
+        const QString team = QStringLiteral("部门缺失（编码200101）");
+        const QString department = QStringLiteral("部门缺失（编码2003）");
+        QCOMPARE(p.node(team)->parent()->text(0), QStringLiteral("运行部"));
+        QCOMPARE(p.node(QStringLiteral("张三 在线"))->parent()->text(0), team);
+        QCOMPARE(p.node(QStringLiteral("李四"))->parent()->text(0), team);
+        QCOMPARE(p.node(department)->parent()->text(0), QStringLiteral("厂部"));
+        QCOMPARE(p.node(QStringLiteral("化验班"))->parent()->text(0), department);
+        QCOMPARE(p.node(QStringLiteral("孙八"))->parent()->text(0), QStringLiteral("化验班"));
         QCOMPARE(p.node(QStringLiteral("检修部"))->parent()->text(0), QStringLiteral("厂部"));
+        QCOMPARE(p.node(QStringLiteral("电气班"))->childCount(), 1);
         QCOMPARE(p.node(QStringLiteral("王五 在线"))->parent()->text(0), QStringLiteral("电气班"));
+        // The files hold the rows only.
+        QCOMPARE(readGbk(QStringLiteral("tmp")),
+                 (QStringList{"厂部", " 运行部", "   张三 在线", "   李四", "   临时工 在线", " 检修部", "  电气班", "   王五 在线",
+                              "  化验班", "   孙八", ""}));
         p.page->RzButton1Click();
         Tfstz again(*p.dm);
         again.show();
         QCOMPARE(p.boxes.boxes.size(), 1);
-        // Everybody can still be sent to.
-        p.choose(QStringLiteral("运行部"));
+
+        // The node of the missing team reaches its people; a row under a missing department, its own.
+        p.choose(team);
+        p.choose(QStringLiteral("孙八"));
+        QCOMPARE(p.the<QListWidget>("ListBox1")->item(0)->text(), team);
+        QCOMPARE(p.the<QListWidget>("ListBox2")->item(0)->text(), team + QStringLiteral("#@200101"));
+        QCOMPARE(p.the<QListWidget>("ListBox2")->item(1)->text(), QStringLiteral("孙八#10401@20030101"));
         p.send();
-        QCOMPARE(p.w.rows(QStringLiteral("vek"), QStringLiteral("select jsrgh from tbl_main order by jsrgh")),
-                 (QList<QStringList>{{"10231"}, {"10232"}}));
+        QCOMPARE(p.boxes.texts().last(), QStringLiteral("发送成功！"));
+        QCOMPARE(p.w.rows(QStringLiteral("vek"), QStringLiteral("select jsr,jsrgh from tbl_main order by rowid")),
+                 (QList<QStringList>{{"张三", "10231"}, {"李四", "10232"}, {"孙八", "10401"}}));
+
+        // The missing department's node, and the team under it, reach 孙八 alone.
+        for (const QString& text : {department, QStringLiteral("化验班")}) {
+            Page q;
+            q.w.sql(QStringLiteral("vek"), QStringLiteral(
+                "insert into tbl_dzb(code,name,vekyhm,zxip) values('200301','化验班',null,'');"
+                "insert into tbl_dzb(code,name,vekyhm,zxip) values('20030101','孙八','10401','')"));
+            q.page->RzButton1Click();
+            q.choose(text);
+            q.send();
+            QCOMPARE(q.boxes.texts().last(), QStringLiteral("发送成功！"));
+            QCOMPARE(q.w.rows(QStringLiteral("vek"), QStringLiteral("select jsrgh from tbl_main")), (QList<QStringList>{{"10401"}}));
+        }
+    }
+
+    // A missing department whose people have no login name: nothing is stored, no success is claimed.
+    void missingDepartmentOfNobody()
+    {
+        Page p;
+        p.w.sql(QStringLiteral("vek"), QStringLiteral("insert into tbl_dzb(code,name,vekyhm,zxip) values('20040101','临时工乙','','')"));
+        p.page->RzButton1Click();
+        p.boxes.boxes.clear();
+        p.choose(QStringLiteral("部门缺失（编码2004）"));
+        p.send();
+        QCOMPARE(p.boxes.texts(), QStringList{QStringLiteral("所选部门中没有人员，未发送通知！")});
+        QCOMPARE(p.rows().size(), 0);
     }
 
     void chooseAndRemove()

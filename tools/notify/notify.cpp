@@ -10,7 +10,6 @@
 #include "core/noticesend.h"
 #include "core/noticewriter.h"
 #include "core/settings.h"
-#include "platform/system.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -20,7 +19,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSet>
 
 #include <cstdio>
 #include <optional>
@@ -90,19 +88,6 @@ QString oneLine(QString text)
     return text.trimmed();
 }
 
-struct Person {
-    QString code, name, login, zxip;
-};
-
-QList<Person> people(db::Query& q)
-{
-    QList<Person> found;
-    for (q.first(); !q.eof(); q.next())
-        found.push_back({q.asString(QStringLiteral("code")), q.asString(QStringLiteral("name")), q.asString(QStringLiteral("vekyhm")),
-                         q.asString(QStringLiteral("zxip"))});
-    return found;
-}
-
 void select(db::Query& q, const QStringList& lines)
 {
     q.close();
@@ -111,61 +96,41 @@ void select(db::Query& q, const QStringList& lines)
     q.open();
 }
 
-// The recipients in the order given, each person once. `unknown` collects what the address book lacks.
-QList<Person> recipients(db::Query& q, const QCommandLineParser& p, QString* unknown)
+// What the command line names, as choices of the address book that users see. `unknown` says what
+// the address book lacks; nothing is chosen then.
+QList<notices::Choice> choices(db::Query& q, const QCommandLineParser& p, QString* unknown)
 {
-    QList<Person> list;
-    QSet<QString> taken;
-    auto add = [&](const QList<Person>& more) {
-        for (const Person& person : more)
-            if (!taken.contains(person.login)) {
-                taken.insert(person.login);
-                list << person;
-            }
-    };
-    // The address book that users see: the rows whose code begins with "20".
+    QList<notices::Choice> chosen;
     if (p.isSet(QStringLiteral("to"))) {
         QStringList missing;
         for (const QString& raw : p.value(QStringLiteral("to")).split(QLatin1Char(','))) {
             const QString login = raw.trimmed();
             if (login.isEmpty())
                 continue;
-            select(q, {QStringLiteral("select code,name,vekyhm,zxip from tbl_dzb "), QStringLiteral(" where vekyhm=") + db::sqlLiteral(login),
-                       QStringLiteral(" and code like '20%'")});
-            if (q.isEmpty())
-                missing << login;
+            if (const std::optional<notices::Member> person = notices::shownPerson(q, login))
+                chosen << notices::Choice::person(person->code, person->name, person->login);
             else
-                add(people(q).mid(0, 1));
+                missing << login;
         }
         if (!missing.isEmpty())
             *unknown = QStringLiteral("not in the address book: %1").arg(missing.join(QLatin1String(", ")));
     } else if (p.isSet(QStringLiteral("department"))) {
         const QString name = p.value(QStringLiteral("department"));
-        select(q, {QStringLiteral("select code from tbl_dzb "), QStringLiteral(" where name=") + db::sqlLiteral(name),
-                   QStringLiteral(" and (vekyhm is null or vekyhm='')"), QStringLiteral(" and code like '20%'"),
-                   QStringLiteral(" order by code")});
-        QStringList codes;
-        for (q.first(); !q.eof(); q.next())
-            codes << q.asString(QStringLiteral("code"));
+        const QStringList codes = notices::shownDepartmentsNamed(q, name);
         if (codes.isEmpty())
             *unknown = QStringLiteral("no department \"%1\" in the address book").arg(name);
         else if (codes.size() > 1)
             *unknown = QStringLiteral("%1 departments are named \"%2\" (codes %3); name a person with --to instead")
                            .arg(codes.size())
                            .arg(name, codes.join(QLatin1String(", ")));
-        else {
-            // The members as the send page finds them.
-            QList<Person> members;
-            for (const notices::Member& m : notices::membersBelow(q, codes.first()))
-                members.push_back({m.code, m.name, m.login, m.zxip});
-            add(members);
-        }
+        else
+            chosen << notices::Choice::department(codes.first());
     } else {
-        select(q, {QStringLiteral("select code,name,vekyhm,zxip from tbl_dzb "), QStringLiteral(" where code like '20%'"),
-                   QStringLiteral(" and vekyhm is not null "), QStringLiteral(" and vekyhm<>''"), QStringLiteral(" order by code")});
-        add(people(q));
+        chosen << notices::Choice::everyone();
     }
-    return list;
+    if (!unknown->isEmpty())
+        chosen.clear();
+    return chosen;
 }
 
 bool readSubject(const QCommandLineParser& p, QString* subject, QString* why)
@@ -257,7 +222,7 @@ int send(const QStringList& arguments)
 
     db::Connection catalog(QStringLiteral("vek_notify"), db::Dialect::SqlServer, settings.database(QStringLiteral("vek")));
     db::Query q(&catalog);
-    QList<Person> to;
+    notices::Resolution to;
     QString senderName = system;
     QString senderLogin;
     try {
@@ -269,31 +234,29 @@ int send(const QStringList& arguments)
             senderName = q.asString(QStringLiteral("name"));
         }
         QString unknown;
-        to = recipients(q, p, &unknown);
+        const QList<notices::Choice> chosen = choices(q, p, &unknown);
         if (!unknown.isEmpty())
             return fail(Unknown, unknown);
+        // Each person once, in the order named; no send without a GUID for every row.
+        to = notices::resolveRecipients(q, chosen, notices::kNotifyPolicy);
     } catch (const VekError& e) {
         return fail(DatabaseFailure, QStringLiteral("database: %1; nothing stored").arg(oneLine(e.message())));
     }
     catalog.close();
-    if (to.isEmpty())
+    if (to.stopped)
+        return fail(DatabaseFailure, QStringLiteral("no notice id could be made; nothing stored"));
+    if (to.recipients.isEmpty())
         return fail(Unknown, QStringLiteral("nobody to send to: the department has no person with a login name"));
 
     // The send page's rows and datagram, with the system's name where the page writes "消息".
     notices::Notice notice{subject, now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), now.toString(QStringLiteral("yyyy-MM-dd")),
                            due, senderName, senderLogin};
     notice.system = system;
-    QList<notices::Recipient> recipients;
     QStringList online;
-    for (const Person& person : std::as_const(to)) {
-        const QString guid = platform::newGuid();
-        if (guid.isEmpty())
-            return fail(DatabaseFailure, QStringLiteral("no notice id could be made; nothing stored"));
-        recipients.push_back({guid, person.name, person.login, person.zxip});
+    for (const notices::Recipient& person : std::as_const(to.recipients))
         if (!person.zxip.trimmed().isEmpty())
             online << person.zxip.trimmed();
-    }
-    QList<notices::Delivery> rows = notices::NoticeWriter::deliveries(notice, recipients);
+    QList<notices::Delivery> rows = notices::NoticeWriter::deliveries(notice, to.recipients);
 
     if (p.isSet(QStringLiteral("dry-run"))) {
         for (const notices::Delivery& d : std::as_const(rows))
