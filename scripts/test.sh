@@ -4,7 +4,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh
-suites() { (cd build && QT_QPA_PLATFORM=offscreen "$@" ctest --output-on-failure --timeout 600 -j2); }
+# Run as root after the set-up, every suite has what it needs: one that would skip fails instead.
+complete=0
+[ "$(id -u)" = 0 ] && complete=1
+suites() { (cd build && VEKORA_TESTS_COMPLETE=$complete QT_QPA_PLATFORM=offscreen "$@" ctest --output-on-failure --timeout 600 -j2); }
 suites
 # The same suites on other days: the machine's clock moved by libfaketime to moments that cross
 # midnight during the run, once at the turn of a year and once on a leap day. Every process the suites

@@ -2,6 +2,7 @@
 // by column name, and errors carry the driver's text.
 
 #include "core/db/connection.h"
+#include "required.h"
 #include "core/db/query.h"
 #include "core/db/sqltext.h"
 #include "testworld.h"
@@ -24,7 +25,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QODBC")))
-            QSKIP("Qt's ODBC driver is not installed");
+            VEK_SKIP_UNLESS_COMPLETE("Qt's ODBC driver is not installed");
     }
 
     void openQueryExecute()

@@ -4,6 +4,7 @@
 // stores nothing; every error is one line with its exit code.
 
 #include "core/datagram.h"
+#include "required.h"
 #include "testworld.h"
 #include "xserver.h"
 
@@ -110,7 +111,7 @@ private Q_SLOTS:
     {
         Xvfb x;
         if (x.display.isEmpty())
-            QSKIP("no X server could be started (Xvfb and xdotool are needed)");
+            VEK_SKIP_UNLESS_COMPLETE("no X server could be started (Xvfb and xdotool are needed)");
         TestWorld w(true);
         const QString ini = w.writeIni(QStringLiteral("[network]\nport=%1\n").arg(freeUdpPort()));
         Client c(w, x, ini);
@@ -183,7 +184,7 @@ private Q_SLOTS:
     {
         Xvfb x;
         if (x.display.isEmpty())
-            QSKIP("no X server could be started (Xvfb and xdotool are needed)");
+            VEK_SKIP_UNLESS_COMPLETE("no X server could be started (Xvfb and xdotool are needed)");
         TestWorld w(true);
         const QString ini = w.writeIni(QStringLiteral("[network]\nport=%1\n").arg(freeUdpPort()));
         Client c(w, x, ini);

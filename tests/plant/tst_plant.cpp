@@ -9,6 +9,7 @@
 // in the environment variable of that name).
 
 #include "platform/fileversion.h"
+#include "required.h"
 #include "testworld.h"
 #include "xserver.h"
 
@@ -264,17 +265,17 @@ private Q_SLOTS:
     void initTestCase()
     {
         if (geteuid() != 0)
-            QSKIP("network namespaces need root");
+            VEK_SKIP_UNLESS_COMPLETE("network namespaces need root");
         for (const char* tool : {"ip", "unshare", "Xvfb", "xdotool", "import"})
             if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-                QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(QString::fromLatin1(tool))));
+                VEK_SKIP_UNLESS_COMPLETE(qPrintable(QStringLiteral("%1 is not installed").arg(QString::fromLatin1(tool))));
         removeLeftovers();
         const QString tag = QString::number(getpid());
         lan = QStringLiteral("vekplant%1-lan").arg(tag);
         QString out;
         if (run(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("add"), lan}, &out) != 0) {
             lan.clear();
-            QSKIP(qPrintable(QStringLiteral("network namespaces cannot be made here: ") + out));
+            VEK_SKIP_UNLESS_COMPLETE(qPrintable(QStringLiteral("network namespaces cannot be made here: ") + out));
         }
 
         w = std::make_unique<TestWorld>(true);

@@ -4,6 +4,7 @@
 // client goes on. A folder of the user's own gets its files as before.
 
 #include "core/U_datamodule.h"
+#include "required.h"
 #include "core/login.h"
 #include "notices/U_fstz.h"
 #include "testgui.h"
@@ -108,7 +109,7 @@ private Q_SLOTS:
         QFETCH(QString, setup);
         QFETCH(QString, reason);
         if (setup == QLatin1String("foreign") && ::geteuid() != 0)
-            QSKIP("a folder of another user needs root to be made");
+            VEK_SKIP_UNLESS_COMPLETE("a folder of another user needs root to be made");
         TestWorld w;
         w.sql(QStringLiteral("vek"), QStringLiteral("insert into tbl_dzb(code,name,vekyhm,zxip) values('20','厂部',null,'')"));
         const QString cwd = QDir::currentPath();

@@ -3,6 +3,7 @@
 // the updater. Skips cleanly where no X server can be started.
 
 #include "core/U_datamodule.h"
+#include "required.h"
 #include "U_main.h"
 #include "notices/U_tctz.h"
 #include "notices/U_tzll.h"
@@ -120,7 +121,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         if (g_display.isEmpty())
-            QSKIP("no X server could be started (Xvfb and xdotool are needed)");
+            VEK_SKIP_UNLESS_COMPLETE("no X server could be started (Xvfb and xdotool are needed)");
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
     }
 

@@ -2,6 +2,7 @@
 // client's file replaced only as a whole) and the program itself as a process with its box log.
 
 #include "U_form1.h"
+#include "required.h"
 #include "avi.h"
 #include "boxes.h"
 #include "testworld.h"
@@ -763,7 +764,7 @@ private Q_SLOTS:
     {
         Xvfb x;
         if (x.display.isEmpty())
-            QSKIP("no X server could be started (Xvfb and xdotool are needed)");
+            VEK_SKIP_UNLESS_COMPLETE("no X server could be started (Xvfb and xdotool are needed)");
         TestWorld w(true);
         const QString db = w.dbFile(QStringLiteral("vek"));
         w.sql(QStringLiteral("vek"), QStringLiteral("update tbl_sys set kl='2.1.2.8' where yhm='softvercheck'"));
@@ -857,7 +858,7 @@ private Q_SLOTS:
     {
         Xvfb x;
         if (x.display.isEmpty())
-            QSKIP("no X server could be started (Xvfb and xdotool are needed)");
+            VEK_SKIP_UNLESS_COMPLETE("no X server could be started (Xvfb and xdotool are needed)");
         TestWorld w;
         pointRegistryAtDb(w);
         w.sql(QStringLiteral("vek"), QStringLiteral("delete from tbl_soft"));
@@ -902,7 +903,7 @@ private Q_SLOTS:
     {
         Xvfb x;
         if (x.display.isEmpty())
-            QSKIP("no X server could be started (Xvfb and xdotool are needed)");
+            VEK_SKIP_UNLESS_COMPLETE("no X server could be started (Xvfb and xdotool are needed)");
         TestWorld w;
         pointRegistryAtDb(w);
         // Big enough that writing it takes a while.
