@@ -2,14 +2,17 @@
 # or a project header the core may not depend on: the core is built without a window, and beside its
 # own headers it may use only the windowless platform services and formats/. Fails too when a page
 # (client/accounts, client/defects, client/notices) or a shared window helper (client/widgets) includes
-# a header of the shell (client/shell): the shell builds the pages, never the other way round. Also
+# a header of the shell (client/shell): the shell builds the pages, never the other way round. Fails
+# when a file of the account and defect pages (client/accounts, client/defects) holds the text of a
+# statement: their rules and statements are the core's services. Also
 # fails when the old page-to-shell globals come back anywhere in client/ or tests/.
 #
 #   cmake -DSOURCE_DIR=<project> -DGUI_INCLUDE_DIRS=<dir>|<dir>... [-DCORE_DIR=<folder>]
-#         [-DPAGE_DIRS=<folder>|<folder>...] -P core_includes.cmake
+#         [-DPAGE_DIRS=<folder>|<folder>...] [-DSQL_FREE_DIRS=<folder>|<folder>...] -P core_includes.cmake
 #
 # GUI_INCLUDE_DIRS are the QtWidgets and QtGui include folders, separated by "|"; CORE_DIR is the folder
-# scanned for the core (client/core of SOURCE_DIR unless given), PAGE_DIRS the folders scanned for pages.
+# scanned for the core (client/core of SOURCE_DIR unless given), PAGE_DIRS the folders scanned for pages,
+# SQL_FREE_DIRS those that may hold no statement text.
 
 cmake_minimum_required(VERSION 3.21)
 
@@ -24,6 +27,11 @@ if(PAGE_DIRS)
   string(REPLACE "|" ";" page_dirs "${PAGE_DIRS}")
 else()
   set(page_dirs ${client_dir}/accounts ${client_dir}/defects ${client_dir}/notices ${client_dir}/widgets)
+endif()
+if(SQL_FREE_DIRS)
+  string(REPLACE "|" ";" sql_free_dirs "${SQL_FREE_DIRS}")
+else()
+  set(sql_free_dirs ${client_dir}/accounts ${client_dir}/defects)
 endif()
 set(windowless_platform gbk system registry fileversion singleinstance runtimefolder sessionend autostart showrequest workfile)
 
@@ -158,6 +166,28 @@ foreach(file IN LISTS page_files)
         break()
       endif()
     endforeach()
+  endforeach()
+endforeach()
+
+# No statement text in the folders whose rules live in the core: a string literal (or a line of a
+# .ui file) that begins a statement of the data layer.
+set(sql_files)
+foreach(dir IN LISTS sql_free_dirs)
+  file(GLOB_RECURSE files LIST_DIRECTORIES false ${dir}/*.h ${dir}/*.cpp ${dir}/*.ui)
+  list(APPEND sql_files ${files})
+endforeach()
+list(SORT sql_files)
+set(statement "(select[ \t].*[ \t]from[ \t]|insert[ \t]+into[ \t]|update[ \t]+[A-Za-z_0-9.]+[ \t]+set[ \t]|delete[ \t]+from[ \t]|exec[ \t]+[A-Za-z_0-9.]+|begin[ \t]+tran)")
+foreach(file IN LISTS sql_files)
+  read_lines(${file} lines)
+  set(number 0)
+  foreach(line IN LISTS lines)
+    math(EXPR number "${number} + 1")
+    restore("${line}" line)
+    string(TOLOWER "${line}" lower)
+    if(lower MATCHES "\"[^\"]*${statement}")
+      report(${file} ${number} "holds the text of a statement; the page's statements belong to its service in client/core")
+    endif()
   endforeach()
 endforeach()
 
