@@ -73,7 +73,7 @@ int main(int argc, char** argv)
     Settings s = w.settings();
     s.port = probe.localPort();
     probe.close();
-    TDataModule1 dm(s);
+    TDataModule1 dm(s, w.workstation());
     dm.cur_user = {QStringLiteral("测试"), QStringLiteral("99999"), {}, {}, QStringLiteral("20")};
 
     // 1. The send page on a large address book.

@@ -33,7 +33,7 @@ int main(int argc, char** argv)
     Settings s = w.settings();
     s.port = probe.localPort();
     probe.close();
-    TDataModule1 dm(s);
+    TDataModule1 dm(s, w.workstation());
     dm.cur_user = {QStringLiteral("测试"), QStringLiteral("99999"), {}, {}, QStringLiteral("20")};
 
     QString sql = QStringLiteral("begin;insert into tbl_dzb(code,name,vekyhm,zxip) values('20','厂部',null,'');"

@@ -8,15 +8,19 @@
 
 namespace vek {
 
-TDataModule1::TDataModule1(const Settings& settings)
+TDataModule1::TDataModule1(const Settings& settings, std::shared_ptr<Workstation> workstation)
     : ADOConnection1(QStringLiteral("ADOConnection1"), db::Dialect::SqlServer, settings.database(QStringLiteral("vek"))),
       ADOConnectionORA(QStringLiteral("ADOConnectionORA"), db::Dialect::Oracle, settings.database(QStringLiteral("hr"))),
       qry_checkver(&ADOConnection1),
       ADOConnectionJXB(QStringLiteral("ADOConnectionJXB"), db::Dialect::Oracle, settings.database(QStringLiteral("equip"))),
       ADOConnection169(QStringLiteral("ADOConnection169"), db::Dialect::SqlServer,
                        settings.database(QStringLiteral("ServiceCenter"))),
-      m_settings(settings)
+      m_workstation(workstation ? std::move(workstation) : std::make_shared<Workstation>()), m_settings(settings)
 {
+    // The connections trace to the workstation, which a send's own connection and the workstation's
+    // owner may outlive the data module by: each holds the workstation it traces to.
+    for (db::Connection* c : {&ADOConnection1, &ADOConnectionORA, &ADOConnectionJXB, &ADOConnection169})
+        c->setTrace([ws = m_workstation](const QString& connection, const QString& text) { ws->trace(connection, text); });
     try {
         ADOConnection1.open();
     } catch (const VekError& e) {

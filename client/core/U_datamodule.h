@@ -3,8 +3,11 @@
 #include "core/db/connection.h"
 #include "core/db/query.h"
 #include "core/settings.h"
+#include "core/workstation.h"
 
 #include <QString>
+
+#include <memory>
 
 namespace vek {
 
@@ -17,12 +20,14 @@ struct rryxx {
     QString cur_code; // staff code of the authenticating row
 };
 
-// The data module: the four connections, the version query and the current-user record. Created
-// first and destroyed last.
+// The data module: the four connections, the version query, the current-user record and the
+// workstation (clock, GUIDs, statement trace, sends under way) the windows and services work with.
+// Created first and destroyed last.
 class TDataModule1 {
 public:
-    // Opens ADOConnection1 at once; a failure leaves it closed and its text in openError().
-    explicit TDataModule1(const Settings& settings);
+    // Opens ADOConnection1 at once; a failure leaves it closed and its text in openError(). Without a
+    // workstation of the caller's, the data module has one of its own (the system's clock and GUIDs).
+    explicit TDataModule1(const Settings& settings, std::shared_ptr<Workstation> workstation = {});
     ~TDataModule1();
     TDataModule1(const TDataModule1&) = delete;
     TDataModule1& operator=(const TDataModule1&) = delete;
@@ -44,10 +49,13 @@ public:
     void setExecutablePath(const QString& path) { m_executablePath = path; }
 
     const Settings& settings() const { return m_settings; }
+    Workstation& workstation() const { return *m_workstation; }
+    const std::shared_ptr<Workstation>& sharedWorkstation() const { return m_workstation; }
     // Why ADOConnection1 could not be opened at creation; empty when it was.
     const QString& openError() const { return m_openError; }
 
 private:
+    std::shared_ptr<Workstation> m_workstation;
     Settings m_settings;
     QString m_executablePath;
     QString m_openError;

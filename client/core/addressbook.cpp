@@ -1,5 +1,7 @@
 #include "core/addressbook.h"
 
+#include "core/workstation.h"
+
 #include "core/db/query.h"
 #include "core/db/sqltext.h"
 #include "platform/system.h"
@@ -79,7 +81,8 @@ QList<Member> membersBelow(db::Query& q, const QString& code)
     return members(q);
 }
 
-Resolution resolveRecipients(db::Query& q, const QList<Choice>& chosen, const ResolvePolicy& policy)
+Resolution resolveRecipients(db::Query& q, const QList<Choice>& chosen, const ResolvePolicy& policy,
+                             const Workstation& workstation)
 {
     Resolution r;
     QSet<QString> taken; // the login names resolved so far
@@ -99,7 +102,7 @@ Resolution resolveRecipients(db::Query& q, const QList<Choice>& chosen, const Re
         if (c.kind == Choice::Kind::Person) {
             if (repeated(c.login))
                 continue;
-            const QString guid = platform::newGuid();
+            const QString guid = workstation.newGuid();
             if (guid.isEmpty())
                 return stop();
             // The person's identities are the choice's; the address is read afresh.
@@ -111,7 +114,7 @@ Resolution resolveRecipients(db::Query& q, const QList<Choice>& chosen, const Re
         for (const Member& m : rows) {
             if (repeated(m.login))
                 continue;
-            const QString guid = platform::newGuid();
+            const QString guid = workstation.newGuid();
             if (guid.isEmpty()) {
                 if (policy.noGuid == ResolvePolicy::NoGuid::Stop)
                     return stop();

@@ -9,6 +9,10 @@
 
 #include <optional>
 
+namespace vek {
+class Workstation;
+}
+
 namespace vek::db {
 class Query;
 }
@@ -94,6 +98,7 @@ struct Resolution {
 // The recipients of `chosen`, in order: a person's row reads its address afresh (after its GUID is
 // made), a department's or everyone's rows are read with one statement, then a GUID is made for each.
 // The GUIDs come from the platform's source. Throws VekError when a statement fails.
-Resolution resolveRecipients(db::Query& q, const QList<Choice>& chosen, const ResolvePolicy& policy);
+Resolution resolveRecipients(db::Query& q, const QList<Choice>& chosen, const ResolvePolicy& policy,
+                             const Workstation& workstation);
 
 } // namespace vek::notices

@@ -61,9 +61,9 @@ QStringList signInRow(const QString& id, const rryxx& user)
             QStringLiteral(")")};
 }
 
-SignInResult signIn(db::Query& q, const rryxx& user, HalfDay half, const Texts& texts)
+SignInResult signIn(db::Query& q, const rryxx& user, HalfDay half, const Texts& texts, const Workstation& workstation)
 {
-    const QString id = platform::newGuid();
+    const QString id = workstation.newGuid();
     if (id.isEmpty())
         return {false, QStringLiteral("创建GUID失败，请重试！")};
     try {
@@ -89,18 +89,20 @@ SignInResult signIn(db::Query& q, const rryxx& user, HalfDay half, const Texts& 
 
 } // namespace
 
-SignInResult attendanceMorning(db::Query& qry_qd, const rryxx& user)
+SignInResult attendanceMorning(db::Query& qry_qd, const rryxx& user, const Workstation& workstation)
 {
     return signIn(qry_qd, user, HalfDay::Morning,
            {QStringLiteral("现在是下午！"), QStringLiteral("您今天上午签过到了！"), QStringLiteral("您今天上午签到成功！"),
-            QStringLiteral("您今天上午签到失败！")});
+            QStringLiteral("您今天上午签到失败！")},
+           workstation);
 }
 
-SignInResult attendanceAfternoon(db::Query& qry_qd, const rryxx& user)
+SignInResult attendanceAfternoon(db::Query& qry_qd, const rryxx& user, const Workstation& workstation)
 {
     return signIn(qry_qd, user, HalfDay::Afternoon,
            {QStringLiteral("现在是上午！"), QStringLiteral("您下午已经签过了！"), QStringLiteral("您今天下午签到成功！"),
-            QStringLiteral("您今天下午签到失败！")});
+            QStringLiteral("您今天下午签到失败！")},
+           workstation);
 }
 
 } // namespace vek

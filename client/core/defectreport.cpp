@@ -52,7 +52,7 @@ DefectReport::Result DefectReport::save(const DefectReportForm& report)
     if (report.reporterName.isEmpty() || report.tel.isEmpty() || report.address.isEmpty() ||
         report.description.isEmpty())
         return {Result::Status::Refused, QStringLiteral("不能有空记录！"), QString()};
-    const QString id = platform::newGuid();
+    const QString id = m_dm.workstation().newGuid();
     if (id.isEmpty())
         return {Result::Status::NoGuid, QStringLiteral("创建GUID失败，请重试！"), QString()};
 

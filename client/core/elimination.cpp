@@ -1,7 +1,6 @@
 #include "core/elimination.h"
 
 #include "core/U_datamodule.h"
-#include "core/clock.h"
 #include "core/db/query.h"
 #include "core/db/sqltext.h"
 #include "core/db/vekerror.h"
@@ -166,7 +165,7 @@ void Elimination::requestAcceptance(const WaitingDefect& defect, Result& result)
         return;
     }
 
-    const QString id = platform::newGuid();
+    const QString id = m_dm.workstation().newGuid();
     if (id.isEmpty()) {
         result.status = Result::Status::NoRequest;
         result.message = QStringLiteral("创建GUID失败，请重试！");
@@ -174,7 +173,7 @@ void Elimination::requestAcceptance(const WaitingDefect& defect, Result& result)
     }
 
     const rryxx& user = m_dm.cur_user;
-    const QDateTime now = clock::now();
+    const QDateTime now = m_dm.workstation().now();
     notices::Acceptance request;
     request.equipCode = defect.equipCode;
     request.equipLevel = defect.equipLevel;

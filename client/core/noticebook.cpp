@@ -1,7 +1,6 @@
 #include "core/noticebook.h"
 
 #include "core/U_datamodule.h"
-#include "core/clock.h"
 #include "core/db/sqltext.h"
 #include "core/db/vekerror.h"
 #include "platform/system.h"
@@ -161,12 +160,12 @@ NoticeBook::Reply NoticeBook::reply(const QString& text, const std::function<voi
     // stored whole, and its datagram carries what the receiver reads of it.
     if (const QString refused = NoticeWriter::refusal(text, QStringLiteral("回复内容")); !refused.isEmpty())
         return {Reply::Status::Refused, refused, {}};
-    const QString guid = platform::newGuid();
+    const QString guid = m_dm.workstation().newGuid();
     if (guid.isEmpty())
         return {Reply::Status::NoGuid, QString(), {}};
     const NoticeRecord to = currentRecord();
     const NoticeRow row = NoticeWriter::replyRow(guid, text, {to.fsr, to.fsrgh, to.jsr, to.jsrgh},
-                                                 clock::today().toString(QStringLiteral("yyyy-MM-dd")));
+                                                 m_dm.workstation().today().toString(QStringLiteral("yyyy-MM-dd")));
     try {
         db::Query insert(&m_dm.ADOConnection1);
         insert.setLines(NoticeWriter::insertLines(row));

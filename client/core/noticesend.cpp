@@ -7,16 +7,6 @@
 
 namespace vek::notices {
 
-namespace {
-
-QList<NoticeSend*>& sendsUnderWay()
-{
-    static QList<NoticeSend*> sends;
-    return sends;
-}
-
-} // namespace
-
 NoticeSend::NoticeSend(const db::Connection& catalog, const Notice& notice, const QList<Recipient>& recipients,
                        quint16 port, QObject* parent)
     : NoticeSend(catalog, NoticeWriter::deliveries(notice, recipients), port, parent)
@@ -25,7 +15,7 @@ NoticeSend::NoticeSend(const db::Connection& catalog, const Notice& notice, cons
 
 NoticeSend::NoticeSend(const db::Connection& catalog, QList<Delivery> rows, quint16 port, QObject* parent)
     : QObject(parent), m_name(catalog.name()), m_dialect(catalog.dialect()), m_locator(catalog.locator()),
-      m_rows(std::move(rows)), m_port(port)
+      m_trace(catalog.trace()), m_rows(std::move(rows)), m_port(port)
 {
     m_pace.setSingleShot(true);
     m_pace.setTimerType(Qt::PreciseTimer);
@@ -45,19 +35,12 @@ NoticeSend::~NoticeSend()
         m_thread->wait();
         delete m_thread;
     }
-    sendsUnderWay().removeAll(this);
-}
-
-QList<NoticeSend*> NoticeSend::underWay()
-{
-    return sendsUnderWay();
 }
 
 void NoticeSend::start()
 {
     if (m_state != State::Idle)
         return;
-    sendsUnderWay().append(this);
     m_state = State::Storing;
     Q_EMIT progress(Phase::Storing, 0, int(m_rows.size()));
     m_thread = QThread::create([this] { store(); });
@@ -71,6 +54,7 @@ void NoticeSend::start()
 void NoticeSend::store()
 {
     db::Connection catalog(m_name, m_dialect, m_locator);
+    catalog.setTrace(m_trace); // traced as the catalog it was made from
     const int total = int(m_rows.size());
     try {
         int done = 0;
@@ -183,7 +167,6 @@ void NoticeSend::end(bool ok, const QString& why)
     m_state = State::Ended;
     m_outbox.clear();
     m_rows.clear();
-    sendsUnderWay().removeAll(this);
     Q_EMIT ended(ok, why);
 }
 

@@ -55,9 +55,6 @@ public:
     // The datagrams to host names that got nowhere, as (host, why), in the order the lookups ended.
     QList<QPair<QString, QString>> lookupFailures() const { return m_lookupFailures; }
 
-    // The sends that have started and not yet ended, oldest first.
-    static QList<NoticeSend*> underWay();
-
 Q_SIGNALS:
     void progress(vek::notices::NoticeSend::Phase phase, int done, int total);
     // `why` is the driver's or the network's text when it failed.
@@ -74,6 +71,7 @@ private:
     QString m_name;
     db::Dialect m_dialect;
     QString m_locator;
+    db::TraceHook m_trace;
     QList<Delivery> m_rows;
     quint16 m_port;
 

@@ -7,7 +7,6 @@
 #include "platform/workfile.h"
 #include "core/U_datamodule.h"
 #include "core/addressbook.h"
-#include "core/clock.h"
 #include "widgets/errorbox.h"
 
 #include <QCoreApplication>
@@ -228,7 +227,7 @@ QString Tfstz::missingDepartmentText(const QString& code)
 
 void Tfstz::LoadRecipientTree()
 {
-    DateTimePicker1->setDate(clock::today());
+    DateTimePicker1->setDate(m_dm.workstation().today());
     const QList<notices::Member> rows = notices::shownAddressBook(qry_tmp);
     QStringList visible;
     QStringList hidden;
@@ -374,7 +373,7 @@ void Tfstz::Button3Click()
         edt_zt->setFocus();
         return;
     }
-    const QDateTime now = clock::now();
+    const QDateTime now = m_dm.workstation().now();
     notices::NoticeSend::Notice notice{subject,
                                        now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
                                        now.toString(QStringLiteral("yyyy-MM-dd")),
@@ -390,7 +389,7 @@ void Tfstz::Button3Click()
     }
     notices::Resolution resolved;
     try {
-        resolved = notices::resolveRecipients(qry_tmp, chosen, notices::kSendPagePolicy);
+        resolved = notices::resolveRecipients(qry_tmp, chosen, notices::kSendPagePolicy, m_dm.workstation());
     } catch (const VekError& e) {
         // A look-up failed before anything was stored or sent.
         showDefaultError(e.message());
@@ -427,6 +426,7 @@ void Tfstz::Button3Click()
     setButtonsEnabled(false);
     lbl_progress->setText(QStringLiteral("正在保存通知：0/%1").arg(total));
     lbl_progress->setVisible(true);
+    m_dm.workstation().track(send); // brought to its end should the program end meanwhile
     send->start();
 }
 

@@ -6,24 +6,9 @@
 
 namespace vek::platform {
 
-namespace {
-std::function<QString()>& guidSource()
-{
-    static std::function<QString()> s;
-    return s;
-}
-} // namespace
-
 QString newGuid()
 {
-    if (const auto& s = guidSource())
-        return s();
     return QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
-}
-
-void setGuidSource(std::function<QString()> source)
-{
-    guidSource() = std::move(source);
 }
 
 QString localIPv4Address()

@@ -21,10 +21,9 @@ void enterWorkingFolder();
 // the screen's work area leaves free.
 std::optional<int> shellTaskbarHeight();
 
-// CoCreateGuid as text: braced, upper case, 38 characters. Empty when no GUID could be made.
+// CoCreateGuid as text: braced, upper case, 38 characters. Empty when no GUID could be made. The
+// client takes its GUIDs from its workstation (core/workstation.h), which may be given another source.
 QString newGuid();
-// Tests replace the GUID source (an empty result means failure); an empty function restores it.
-void setGuidSource(std::function<QString()> source);
 
 // The workstation's address: the first IPv4 address the local host name resolves to, dotted.
 QString localIPv4Address();

@@ -3,7 +3,6 @@
 #include "ui_U_main.h"
 
 #include "core/U_datamodule.h"
-#include "core/clock.h"
 #include "core/db/sqltext.h"
 #include "core/db/vekerror.h"
 #include "navbar.h"
@@ -122,7 +121,7 @@ Tmain::~Tmain()
 
 void Tmain::finishSends()
 {
-    for (notices::NoticeSend* send : notices::NoticeSend::underWay())
+    for (notices::NoticeSend* send : m_dm.workstation().sendsUnderWay())
         send->finishNow();
 }
 
@@ -169,8 +168,8 @@ void Tmain::setUpNavigation()
         QToolButton* b = g->item(i);
         connect(b, &QToolButton::clicked, this, [this, b, handler] { (this->*handler)(b); });
     };
-    connect(RzGroup3->item(0), &QToolButton::clicked, this, [this] { showSignIn(attendanceMorning(qry_qd, m_dm.cur_user)); });
-    connect(RzGroup3->item(1), &QToolButton::clicked, this, [this] { showSignIn(attendanceAfternoon(qry_qd, m_dm.cur_user)); });
+    connect(RzGroup3->item(0), &QToolButton::clicked, this, [this] { showSignIn(attendanceMorning(qry_qd, m_dm.cur_user, m_dm.workstation())); });
+    connect(RzGroup3->item(1), &QToolButton::clicked, this, [this] { showSignIn(attendanceAfternoon(qry_qd, m_dm.cur_user, m_dm.workstation())); });
     wire(RzGroup2, 0, &Tmain::RzGroup2Items0Click);
     wire(RzGroup2, 1, &Tmain::RzGroup2Items1Click);
     wire(RzGroup4, 0, &Tmain::RzGroup4Items0Click);
@@ -227,7 +226,7 @@ void Tmain::FormShow()
 
 void Tmain::Timer2Timer()
 {
-    StatusBarPanel1->setText(QStringLiteral("当前日期：") + clock::today().toString(QStringLiteral("yyyy-MM-dd")) +
+    StatusBarPanel1->setText(QStringLiteral("当前日期：") + m_dm.workstation().today().toString(QStringLiteral("yyyy-MM-dd")) +
                              QStringLiteral("    "));
 }
 

@@ -56,7 +56,7 @@ struct LoginWorld {
         s.server = QStringLiteral("10.9.8.7");
         if (!hrLocator.isEmpty())
             s.setDatabase(QStringLiteral("hr"), hrLocator);
-        dm = std::make_unique<TDataModule1>(s);
+        dm = std::make_unique<TDataModule1>(s, w.workstation());
         dm->setExecutablePath(QStringLiteral(VEK_BIN_DIR "/P_vekclient"));
     }
     ~LoginWorld()
@@ -114,7 +114,7 @@ private Q_SLOTS:
         LoginWorld l;
         l.open();
         l.type(QStringLiteral("KPTA1"), QStringLiteral("8888"));
-        StatementTrace trace;
+        StatementTrace trace(l.w);
         l.dl->btn_dlClick();
         QCOMPARE(l.dl->result(), int(QDialog::Accepted));
         QVERIFY(l.boxes.boxes.isEmpty());
@@ -154,7 +154,7 @@ private Q_SLOTS:
         LoginWorld l;
         l.open();
         l.type(name, password);
-        StatementTrace trace;
+        StatementTrace trace(l.w);
         l.dl->btn_dlClick();
         QCOMPARE(trace.texts(QStringLiteral("ADOConnectionORA")).value(0),
                  QStringLiteral("select * from table_zd\r\n where rycode='%1'\r\n and password='%2'")
@@ -348,7 +348,7 @@ private Q_SLOTS:
         l.w.sql(QStringLiteral("vek"),
                 QStringLiteral("insert into tbl_sys(yhm,kl,sfbdip,ip) values('kiosk','','是','%1')").arg(l.address));
         l.dl = std::make_unique<Tdl>(*l.dm);
-        StatementTrace trace;
+        StatementTrace trace(l.w);
         QTimer::singleShot(5000, l.dl.get(), [&] { l.dl->reject(); }); // never hang
         const int result = l.dl->exec();
         QCOMPARE(result, Tdl::BoundWorkstation);

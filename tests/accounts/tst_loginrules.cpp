@@ -49,7 +49,7 @@ struct World {
         s.server = QStringLiteral("10.9.8.7");
         if (!hrLocator.isEmpty())
             s.setDatabase(QStringLiteral("hr"), hrLocator);
-        dm = std::make_unique<TDataModule1>(s);
+        dm = std::make_unique<TDataModule1>(s, w.workstation());
         dm->setExecutablePath(QStringLiteral(VEK_BIN_DIR "/P_vekclient"));
         login = std::make_unique<Login>(*dm);
     }
@@ -129,7 +129,7 @@ private Q_SLOTS:
         QFETCH(QString, code);
         World c;
         const QStringList before = c.online();
-        StatementTrace trace;
+        StatementTrace trace(c.w);
         const Login::Result r = c.login->logIn(name, password, false);
 
         const bool shift = Login::isShiftAccount(name);
@@ -283,7 +283,7 @@ private Q_SLOTS:
         World c;
         c.w.sql(QStringLiteral("vek"), QStringLiteral("insert into tbl_sys(yhm,kl,sfbdip,ip) values('kiosk','','%1','%2')")
                                            .arg(bound, here ? c.address : QStringLiteral("10.77.0.9")));
-        StatementTrace trace;
+        StatementTrace trace(c.w);
         const Login::Start start = c.login->start();
         QCOMPARE(start.bound, result);
         QCOMPARE(start.boundError, QString());

@@ -48,7 +48,7 @@ struct World {
             "insert into tbl_dzb(code,name,vekyhm,oayhm) values('4083','检修部',null,null);"
             "insert into tbl_dzb(code,name,vekyhm,oayhm) values('4083020107','李''四','07''1','oa.li');"
             "insert into tbl_dzb(code,name,vekyhm,oayhm) values('4083020108','周七','0108','oa.zhou')"));
-        dm = std::make_unique<TDataModule1>(w.settings());
+        dm = std::make_unique<TDataModule1>(w.settings(), w.workstation());
         staff = std::make_unique<MaintenanceStaff>(*dm);
         staff->open();
     }
@@ -123,7 +123,7 @@ private Q_SLOTS:
     void opening()
     {
         World c;
-        StatementTrace trace;
+        StatementTrace trace(c.w);
         c.staff->open();
         QCOMPARE(trace.texts(kVek).value(0), QStringLiteral("select vekyhm,oayhm from tbl_dzb "));
         QCOMPARE(c.staff->state(), State::Browse);
@@ -162,7 +162,7 @@ private Q_SLOTS:
         World c;
         if (adding)
             c.staff->append();
-        StatementTrace trace;
+        StatementTrace trace(c.w);
         const Said said = c.staff->lookUp(staffNumber);
         QCOMPARE(said.tip, tip);
         QCOMPARE(said.error, QString());
@@ -229,7 +229,7 @@ private Q_SLOTS:
         const MaintenanceStaff::Entry entry{c.staff->fieldValue(QStringLiteral("code")),
                                             name.isEmpty() ? c.staff->fieldValue(QStringLiteral("name")) : name, staffNumber,
                                             QStringLiteral("oa'new")};
-        StatementTrace trace;
+        StatementTrace trace(c.w);
         const Said said = c.staff->save(entry);
         QCOMPARE(said.tip, tip);
         QCOMPARE(said.error, QString());
@@ -250,7 +250,7 @@ private Q_SLOTS:
     {
         World c;
         c.staff->append();
-        StatementTrace trace;
+        StatementTrace trace(c.w);
         const Said said = c.staff->save({QStringLiteral("4083"), QStringLiteral("检修部"), QString(), QStringLiteral("oa.dept")});
         QCOMPARE(said.tip, QStringLiteral("人员信息录入不正确！"));
         QCOMPARE(writes(trace), QStringList());
@@ -270,7 +270,7 @@ private Q_SLOTS:
     {
         World c;
         c.staff->setCurrent(2);
-        StatementTrace trace;
+        StatementTrace trace(c.w);
         QVERIFY(c.staff->save({QStringLiteral("4083020107"), QStringLiteral("李'四"), QStringLiteral("07'1"), QStringLiteral("oa.li2")}).nothing());
         QCOMPARE(writes(trace), QStringList{QStringLiteral("update tbl_dzb set oayhm = 'oa.li2'")});
         c.staff->edit();
@@ -327,7 +327,7 @@ private Q_SLOTS:
     void removeRow()
     {
         World c;
-        StatementTrace trace;
+        StatementTrace trace(c.w);
         c.staff->remove();
         QCOMPARE(writes(trace).size(), 1);
         QVERIFY(writes(trace).first().startsWith(QLatin1String("delete from tbl_jxry")));

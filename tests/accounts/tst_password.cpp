@@ -64,7 +64,7 @@ struct Page {
             w.sql(QStringLiteral("vek"), QStringLiteral(
                 "insert into tbl_dzb(code,name,vekyhm,zhxgklsj) values('20010101','张三','10231',%1);"
                 "insert into tbl_dzb(code,name,vekyhm,zhxgklsj) values('20010102','李四','10232',null)").arg(lastChange));
-        dm = std::make_unique<TDataModule1>(w.settings());
+        dm = std::make_unique<TDataModule1>(w.settings(), w.workstation());
         dm->cur_user.cur_yhm = kUser;
         dm->cur_user.cur_xm = QStringLiteral("张三");
     }
@@ -269,7 +269,7 @@ private Q_SLOTS:
         if (QLocale::system().name() != QLatin1String("C"))
             QSKIP("the expected texts are those of the C locale (LANG=C.UTF-8, as CTest runs the suite)");
         Page p(stored, stored != QStringLiteral("none"));
-        StatementTrace trace;
+        StatementTrace trace(p.w);
         Tggkl& g = p.open();
         const PageWidgets ui(g);
         QCOMPARE(trace.texts(QStringLiteral("ADOConnection1")),
@@ -380,7 +380,7 @@ private Q_SLOTS:
         const QString lineBefore = ui.Label3->text();
         ui.edt_kl->setText(oldPassword);
         ui.edt_xkl->setText(newPassword);
-        StatementTrace trace;
+        StatementTrace trace(p.w);
         QTest::mouseClick(ui.btn_zc, Qt::LeftButton);
         QCOMPARE(p.boxes.texts(), QStringList{QStringLiteral("更改口令成功，请牢记新口令！")});
         QCOMPARE(p.boxes.boxes[0].caption, QStringLiteral("提示"));
@@ -424,7 +424,7 @@ private Q_SLOTS:
         ui.edt_kl->setText(oldPassword);
         ui.edt_xkl->setText(QStringLiteral("abc"));
         ui.edt_xkl->setFocus();
-        StatementTrace trace;
+        StatementTrace trace(p.w);
         g.btn_zcClick();
         QCOMPARE(p.boxes.texts(), QStringList{QStringLiteral("用户名口令不正确")});
         QCOMPARE(p.boxes.boxes[0].flags, 48);
@@ -462,7 +462,7 @@ private Q_SLOTS:
         const PageWidgets ui(g);
         ui.edt_kl->setText(kOld);
         ui.edt_xkl->setText(QStringLiteral("Abc123"));
-        StatementTrace trace;
+        StatementTrace trace(p.w);
         g.btn_zcClick();
         QCOMPARE(p.boxes.texts(), QStringList{message});
         QCOMPARE(p.boxes.boxes[0].flags, 48);
@@ -521,7 +521,7 @@ private Q_SLOTS:
         const PageWidgets ui(g);
         ui.edt_kl->setText(kOld);
         ui.edt_xkl->setText(QString());
-        StatementTrace trace;
+        StatementTrace trace(p.w);
         g.btn_zcClick();
         QCOMPARE(p.boxes.texts(), QStringList{QStringLiteral("新口令不能为空！")});
         QCOMPARE(p.boxes.boxes[0].flags, 48);
@@ -540,13 +540,13 @@ private Q_SLOTS:
         ui.edt_kl->setText(kOld);
         ui.edt_xkl->setText(QStringLiteral("Abc123"));
         QStringList sent;
-        db::Connection::setTraceHook([&](const QString& connection, const QString& text) {
+        p.w.workstation()->setTraceHook([&](const QString& connection, const QString& text) {
             sent << connection;
             if (text.startsWith(QLatin1String("update table_zd")))
                 p.w.sql(QStringLiteral("hr"), QStringLiteral("update table_zd set password='另一台电脑上改的' where rycode='10231'"));
         });
         g.btn_zcClick();
-        db::Connection::setTraceHook({});
+        p.w.workstation()->setTraceHook({});
         QCOMPARE(p.boxes.texts(), QStringList{QStringLiteral("更改口令失败！")});
         QCOMPARE(sent, (QStringList{"ADOConnectionORA", "ADOConnectionORA"})); // no time recorded
         QCOMPARE(p.passwords(), (QStringList{QStringLiteral("10231|另一台电脑上改的"), QStringLiteral("10232|1234")}));
@@ -562,7 +562,7 @@ private Q_SLOTS:
         const PageWidgets ui(g);
         ui.edt_kl->setText(kOld);
         ui.edt_xkl->setText(QStringLiteral("Abc123"));
-        StatementTrace trace;
+        StatementTrace trace(p.w);
         g.btn_zcClick();
         QCOMPARE(p.boxes.texts(), QStringList{QStringLiteral("更改口令失败！")});
         QCOMPARE(trace.texts(QStringLiteral("ADOConnection1")), QStringList()); // no time recorded

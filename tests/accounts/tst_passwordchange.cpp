@@ -42,7 +42,7 @@ struct World {
         w.sql(QStringLiteral("vek"), QStringLiteral(
             "insert into tbl_dzb(code,name,vekyhm,zhxgklsj) values('20010101','张三','10231','2026-01-05 08:00:00.000');"
             "insert into tbl_dzb(code,name,vekyhm,zhxgklsj) values('20010102','李四','10232',null)"));
-        dm = std::make_unique<TDataModule1>(w.settings());
+        dm = std::make_unique<TDataModule1>(w.settings(), w.workstation());
         dm->cur_user.cur_yhm = QStringLiteral("10231");
         dm->cur_user.cur_code = QStringLiteral("20010101");
         change = std::make_unique<PasswordChange>(*dm);
@@ -146,7 +146,7 @@ private Q_SLOTS:
             c.exec(QStringLiteral("vek"), vekStatement);
         const QDateTime now(QDate(2031, 4, 2), QTime(9, 15, 30));
         ServerClock clock(now);
-        StatementTrace trace;
+        StatementTrace trace(c.w);
         const Result r = c.change->change(oldPassword, newPassword);
         QCOMPARE(int(r.status), status);
         if (r.status == Result::Failed)
@@ -170,7 +170,7 @@ private Q_SLOTS:
         World c;
         c.exec(QStringLiteral("vek"), QStringLiteral(
             "create trigger no_stamp before update on tbl_dzb begin select raise(abort, 'stamp refused'); end"));
-        StatementTrace trace;
+        StatementTrace trace(c.w);
         QCOMPARE(c.change->change(kOld, QStringLiteral("Abc123")).status, Result::NotChanged);
         QCOMPARE(trace.texts(QStringLiteral("ADOConnectionORA")),
                  (QStringList{QStringLiteral("select * from table_zd \r\n where rycode='10231'\r\n and password='旧 ''pw'"),
@@ -187,12 +187,12 @@ private Q_SLOTS:
     void noRowChangedIsAFailure()
     {
         World c;
-        db::Connection::setTraceHook([&](const QString&, const QString& text) {
+        c.w.workstation()->setTraceHook([&](const QString&, const QString& text) {
             if (text.startsWith(kUpdate))
                 c.w.sql(QStringLiteral("hr"), QStringLiteral("update table_zd set password='另一台电脑上改的' where rycode='10231'"));
         });
         const Result r = c.change->change(kOld, QStringLiteral("Abc123"));
-        db::Connection::setTraceHook({});
+        c.w.workstation()->setTraceHook({});
         QCOMPARE(r.status, Result::NotChanged);
         QCOMPARE(r.message, QStringLiteral("更改口令失败！"));
         QCOMPARE(c.passwords().first(), QStringLiteral("10231|另一台电脑上改的"));
@@ -206,12 +206,12 @@ private Q_SLOTS:
         World c;
         c.exec(QStringLiteral("vek"), QStringLiteral(
             "create trigger no_stamp before update on tbl_dzb begin select raise(abort, 'stamp refused'); end"));
-        db::Connection::setTraceHook([&](const QString&, const QString& text) {
+        c.w.workstation()->setTraceHook([&](const QString&, const QString& text) {
             if (text.startsWith(kStamp))
                 c.w.sql(QStringLiteral("hr"), QStringLiteral("update table_zd set password='另一台电脑上改的' where rycode='10231'"));
         });
         const Result r = c.change->change(kOld, QStringLiteral("Abc123"));
-        db::Connection::setTraceHook({});
+        c.w.workstation()->setTraceHook({});
         QCOMPARE(r.status, Result::NewInForce);
         QCOMPARE(r.message, QStringLiteral("未能记录口令的更改时间，新口令已经生效，请牢记新口令！"));
         QCOMPARE(c.passwords().first(), QStringLiteral("10231|另一台电脑上改的"));
@@ -264,7 +264,7 @@ private Q_SLOTS:
         if (dropped)
             c.w.sql(QStringLiteral("vek"), QStringLiteral("drop table tbl_dzb"));
         c.dm->cur_user.cur_yhm = user;
-        StatementTrace trace;
+        StatementTrace trace(c.w);
         const LastChange last = c.change->lastChange();
         QCOMPARE(int(last.status), status);
         QCOMPARE(last.when, when);

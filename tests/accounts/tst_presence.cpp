@@ -30,7 +30,7 @@ struct World {
             "insert into tbl_dzb(code,name,vekyhm,zxip) values('20010101','张三','10231','10.1.2.3');"
             "insert into tbl_dzb(code,name,vekyhm,zxip) values('20010102','李''四','10''232','10.77.0.2');"
             "insert into tbl_dzb(code,name,vekyhm,zxip) values('20020301','#1机组甲值','KPTA1','')"));
-        dm = std::make_unique<TDataModule1>(w.settings());
+        dm = std::make_unique<TDataModule1>(w.settings(), w.workstation());
         presence = std::make_unique<Presence>(*dm);
     }
     // Who is online where, by login name, in the order of the codes.
@@ -69,7 +69,7 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QStringList, after);
         World c;
-        StatementTrace trace;
+        StatementTrace trace(c.w);
         c.presence->markOnline(address, name);
         QCOMPARE(c.online(), after);
         QCOMPARE(trace.texts(kMain),
@@ -92,7 +92,7 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QStringList, after);
         World c;
-        StatementTrace trace;
+        StatementTrace trace(c.w);
         c.presence->markOffline(name);
         QCOMPARE(c.online(), after);
         QCOMPARE(trace.texts(kMain),

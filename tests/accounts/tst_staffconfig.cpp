@@ -84,7 +84,7 @@ struct Staff {
             "insert into tbl_dzb(code,name,vekyhm,oayhm) values('408302','检修一班','',null);"
             "insert into tbl_dzb(code,name,vekyhm,oayhm) values('4083020107','李''四','07''1','oa.li');"
             "insert into tbl_dzb(code,name,vekyhm,oayhm) values('4083020108','周七','0108','oa.zhou')"));
-        dm = std::make_unique<TDataModule1>(w.settings());
+        dm = std::make_unique<TDataModule1>(w.settings(), w.workstation());
         dm->cur_user.cur_yhm = QStringLiteral("10001");
     }
     ~Staff()
@@ -195,7 +195,7 @@ private Q_SLOTS:
     void showsTheTable()
     {
         Staff s;
-        StatementTrace trace;
+        StatementTrace trace(s.w);
         Tyhxxpz& d = s.open();
         const StaffWidgets ui(d);
         QCOMPARE(trace.texts(kVek).value(0), QStringLiteral("select vekyhm,oayhm from tbl_dzb "));
@@ -257,7 +257,7 @@ private Q_SLOTS:
         Staff s;
         Tyhxxpz& d = s.open();
         const StaffWidgets ui(d);
-        StatementTrace trace;
+        StatementTrace trace(s.w);
         s.addByLookup(QStringLiteral("0108"));
         QCOMPARE(trace.texts(kVek), QStringList{oaBox(QString())}); // the new row's empty staff number
         QCOMPARE(trace.texts(kHr),
@@ -350,7 +350,7 @@ private Q_SLOTS:
             s.type(ui.edt_xm, nameTyped);
         }
         s.type(ui.DBEdit1, QStringLiteral("oa.new"));
-        StatementTrace trace;
+        StatementTrace trace(s.w);
         d.btn_bcClick();
         QCOMPARE(s.boxes.texts(), QStringList{message});
         QCOMPARE(s.boxes.boxes[0].flags, 48);
@@ -399,7 +399,7 @@ private Q_SLOTS:
         QCOMPARE(d.staff().state(), State::Edit);
         ui.edt_xm->clear();
         s.type(ui.edt_xm, QStringLiteral("无'此人"));
-        StatementTrace trace;
+        StatementTrace trace(s.w);
         d.btn_bcClick();
         QCOMPARE(s.boxes.texts(), QStringList());
         QCOMPARE(trace.texts(kHr), QStringList());
@@ -521,7 +521,7 @@ private Q_SLOTS:
         const StaffWidgets ui(d);
         ui.DBGrid1->setCurrentCell(1, 1);
         ui.DBEdit1->setText(oa);
-        StatementTrace trace;
+        StatementTrace trace(s.w);
         d.btn_bcClick();
         QCOMPARE(trace.texts(), QStringList{oaUpdate(oa, QStringLiteral("07'1"))});
         QCOMPARE(s.oaNames(), (QStringList{"4083|<null>", "408302|<null>", "4083020107|" + oa, "4083020108|oa.zhou"}));
@@ -540,7 +540,7 @@ private Q_SLOTS:
         s.type(ui.edt_bh, QStringLiteral("4083"));
         s.type(ui.edt_xm, QStringLiteral("检修部"));
         s.type(ui.DBEdit1, QStringLiteral("oa.dept"));
-        StatementTrace trace;
+        StatementTrace trace(s.w);
         d.btn_bcClick();
         QCOMPARE(writes(trace), QStringList());
         QCOMPARE(trace.texts(kHr).value(0),
@@ -574,7 +574,7 @@ private Q_SLOTS:
         if (!staffNumber.isEmpty())
             s.addByLookup(staffNumber);
         s.boxes.answers = {answer};
-        StatementTrace trace;
+        StatementTrace trace(s.w);
         QTest::mouseClick(ui.Button1, Qt::LeftButton);
         QCOMPARE(s.boxes.texts(), messages);
         if (!messages.isEmpty())

@@ -149,8 +149,8 @@ private Q_SLOTS:
     void traceSeesTextAsSent()
     {
         TestWorld w;
-        StatementTrace trace;
         Connection c(QStringLiteral("ADOConnectionORA"), Dialect::Oracle, QStringLiteral("sqlite:") + w.dbFile(QStringLiteral("hr")));
+        StatementTrace trace(c);
         Query q(&c);
         q.add(QStringLiteral("select * from table_zd"));
         q.add(QStringLiteral(" where rycode='1'"));

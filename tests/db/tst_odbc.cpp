@@ -49,8 +49,8 @@ private Q_SLOTS:
     void textPassedUnchanged()
     {
         TestWorld w;
-        StatementTrace trace;
         Connection c(QStringLiteral("ADOConnection1"), Dialect::SqlServer, locator(w));
+        StatementTrace trace(c);
         Query q(&c);
         q.add(QStringLiteral("select  getdate() aa"));
         const QString error = errorOf([&] { q.open(); }); // the SQLite ODBC driver has no getdate()

@@ -487,7 +487,7 @@ void TstStatements::statement()
     if (!fixture.isEmpty())
         w.sql(role, fixture);
     const auto c = connectionFor(w, role);
-    StatementTrace trace;
+    StatementTrace trace(*c);
     Query q(c.get());
     for (const QString& line : lines)
         q.add(line);

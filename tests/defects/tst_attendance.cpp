@@ -28,15 +28,15 @@ struct SignIn {
         Settings s = w.settings();
         if (!serviceCentre.isEmpty())
             s.setDatabase(QStringLiteral("ServiceCenter"), serviceCentre);
-        dm = std::make_unique<TDataModule1>(s);
+        dm = std::make_unique<TDataModule1>(s, w.workstation());
         dm->cur_user = {QStringLiteral("陈'晓燕"), QStringLiteral("10%'402"), QStringLiteral("pw"),
                         QStringLiteral("10.0.0.7"), QStringLiteral("40830201")};
         qry_qd = std::make_unique<db::Query>(&dm->ADOConnection169);
-        platform::setGuidSource([] { return QStringLiteral("{3F2504E0-4F89-11D3-9A0C-0305E82C33%1}").arg(++guids, 2, 10, QLatin1Char('0')); });
+        w.workstation()->setGuidSource([] { return QStringLiteral("{3F2504E0-4F89-11D3-9A0C-0305E82C33%1}").arg(++guids, 2, 10, QLatin1Char('0')); });
     }
     ~SignIn()
     {
-        platform::setGuidSource({});
+        w.workstation()->setGuidSource({});
     }
     // Signs in at the server time `at` (of kDay); the messages shown by that one sign-in.
     QStringList at(bool morning, const QTime& at)
@@ -44,9 +44,9 @@ struct SignIn {
         ServerClock clock(QDateTime(kDay, at));
         boxes.boxes.clear();
         if (morning)
-            showSignIn(attendanceMorning(*qry_qd, dm->cur_user));
+            showSignIn(attendanceMorning(*qry_qd, dm->cur_user, dm->workstation()));
         else
-            showSignIn(attendanceAfternoon(*qry_qd, dm->cur_user));
+            showSignIn(attendanceAfternoon(*qry_qd, dm->cur_user, dm->workstation()));
         return boxes.texts();
     }
     QList<QStringList> rows() const { return w.rows(QStringLiteral("ServiceCenter"), kRows); }
@@ -89,7 +89,7 @@ private Q_SLOTS:
         QFETCH(QString, message);
         QFETCH(bool, written);
         SignIn s;
-        StatementTrace trace;
+        StatementTrace trace(s.w);
         QCOMPARE(s.at(morning, time), QStringList{message});
         QCOMPARE(s.boxes.boxes[0].caption, QStringLiteral("提示"));
         QCOMPARE(s.boxes.boxes[0].flags, 48);
@@ -123,12 +123,12 @@ private Q_SLOTS:
         QCOMPARE(s.at(true, QTime(8, 1, 0)), QStringList{"您今天上午签到成功！"});
         // The same user at a second workstation: its own data module and connection, the same database.
         {
-            TDataModule1 elsewhere(s.w.settings());
+            TDataModule1 elsewhere(s.w.settings(), s.w.workstation());
             elsewhere.cur_user = s.dm->cur_user;
             db::Query qry_qd(&elsewhere.ADOConnection169);
             ServerClock clock(QDateTime(kDay, QTime(11, 30, 0)));
             s.boxes.boxes.clear();
-            showSignIn(attendanceMorning(qry_qd, elsewhere.cur_user));
+            showSignIn(attendanceMorning(qry_qd, elsewhere.cur_user, elsewhere.workstation()));
         }
         QCOMPARE(s.boxes.texts(), QStringList{"您今天上午签过到了！"});
         QCOMPARE(s.at(false, QTime(13, 0, 0)), QStringList{"您今天下午签到成功！"});
@@ -138,7 +138,7 @@ private Q_SLOTS:
         // The next day starts afresh.
         ServerClock tomorrow(QDateTime(kDay.addDays(1), QTime(8, 0, 0)));
         s.boxes.boxes.clear();
-        showSignIn(attendanceMorning(*s.qry_qd, s.dm->cur_user));
+        showSignIn(attendanceMorning(*s.qry_qd, s.dm->cur_user, s.dm->workstation()));
         QCOMPARE(s.boxes.texts(), QStringList{"您今天上午签到成功！"});
     }
 
@@ -183,8 +183,8 @@ private Q_SLOTS:
     void guidFailure()
     {
         SignIn s;
-        platform::setGuidSource([] { return QString(); });
-        StatementTrace trace;
+        s.w.workstation()->setGuidSource([] { return QString(); });
+        StatementTrace trace(s.w);
         QCOMPARE(s.at(true, QTime(9, 0, 0)), QStringList{"创建GUID失败，请重试！"});
         QCOMPARE(s.at(false, QTime(15, 0, 0)), QStringList{"创建GUID失败，请重试！"});
         QCOMPARE(trace.texts(), QStringList());

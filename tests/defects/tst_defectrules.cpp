@@ -39,7 +39,7 @@ const QString kReports = QStringLiteral(
 struct Plant {
     TestWorld w;
     ServerClock server{kServerNow};
-    WorkstationClock workstation{kWorkstationNow};
+    WorkstationClock workstation{w, kWorkstationNow};
     QUdpSocket inbox; // the shift account's workstation
     std::unique_ptr<TDataModule1> dm;
 
@@ -63,12 +63,12 @@ struct Plant {
         s.port = inbox.localPort();
         if (!serviceCentre.isEmpty())
             s.setDatabase(QStringLiteral("ServiceCenter"), serviceCentre);
-        dm = std::make_unique<TDataModule1>(s);
+        dm = std::make_unique<TDataModule1>(s, w.workstation());
         dm->cur_user = {QStringLiteral("张'三"), QStringLiteral("7%'01"), QStringLiteral("pw"), QStringLiteral("10.0.0.7"),
                         QStringLiteral("2001010101")};
-        platform::setGuidSource([] { return kGuid; });
+        w.workstation()->setGuidSource([] { return kGuid; });
     }
-    ~Plant() { platform::setGuidSource({}); }
+    ~Plant() { w.workstation()->setGuidSource({}); }
 
     QStringList flaw(const QString& code) const
     {
@@ -110,7 +110,7 @@ private Q_SLOTS:
     {
         Plant p;
         Elimination e(*p.dm);
-        StatementTrace trace;
+        StatementTrace trace(p.w);
         const Elimination::Loaded waiting = e.load(QStringLiteral("F'02"));
         QCOMPARE(trace.texts(kEquip),
                  QStringList{lines({"select * from t_equip_flaw ", " where f_code = 'F''02'", " and f_state=20"})});
@@ -133,7 +133,7 @@ private Q_SLOTS:
     {
         Plant p;
         Elimination e(*p.dm);
-        StatementTrace trace;
+        StatementTrace trace(p.w);
         const Elimination::Result r =
             e.eliminate(QStringLiteral("F'02"), waitingF02(), QStringLiteral("07'1"), QStringLiteral("换'轴承'"));
         QCOMPARE(r.status, Elimination::Result::Status::Eliminated);
@@ -200,8 +200,8 @@ private Q_SLOTS:
         if (change == QLatin1String("noSbdm"))
             defect.hasSbdm = false;
         if (change == QLatin1String("noGuid"))
-            platform::setGuidSource([] { return QString(); });
-        StatementTrace trace;
+            p.w.workstation()->setGuidSource([] { return QString(); });
+        StatementTrace trace(p.w);
         const Elimination::Result r = e.eliminate(code, defect, staff, note);
         QCOMPARE(r.status, status);
         QCOMPARE(r.message, message);
@@ -280,7 +280,7 @@ private Q_SLOTS:
         QFETCH(QStringList, statements);
         Plant p;
         DefectReport report(*p.dm);
-        StatementTrace trace;
+        StatementTrace trace(p.w);
         const DefectReport::Reporter r = report.lookUp(staff);
         QCOMPARE(trace.texts(), statements);
         QCOMPARE(r.status, status);
@@ -318,7 +318,7 @@ private Q_SLOTS:
         const DefectReportForm form{kind, QStringLiteral("李'四"), QStringLiteral("0551-1234'5"), QStringLiteral("2号楼'301"),
                                     QStringLiteral("屏幕不亮\n开机'无反应'"), QStringLiteral("ThinkPad 'X1'"),
                                     QStringLiteral("Windows7")};
-        StatementTrace trace;
+        StatementTrace trace(p.w);
         const DefectReport::Result r = report.save(form);
         QCOMPARE(r.status, DefectReport::Result::Status::Saved);
         QCOMPARE(r.message, QStringLiteral("报缺成功！"));
@@ -368,10 +368,10 @@ private Q_SLOTS:
         if (empty == QLatin1String("description"))
             form.description.clear();
         if (empty == QLatin1String("guid"))
-            platform::setGuidSource([] { return QString(); });
+            p.w.workstation()->setGuidSource([] { return QString(); });
         if (empty == QLatin1String("insert"))
             p.w.sql(QStringLiteral("ServiceCenter"), QStringLiteral("drop table reportbugs"));
-        StatementTrace trace;
+        StatementTrace trace(p.w);
         const DefectReport::Result r = report.save(form);
         QCOMPARE(r.status, status);
         QCOMPARE(r.message, message);

@@ -36,7 +36,7 @@ struct Form {
     TestWorld w;
     MessageRecorder boxes;
     ServerClock clock{kNow};
-    WorkstationClock workstation{kWorkstationNow};
+    WorkstationClock workstation{w, kWorkstationNow};
     QUdpSocket inbox; // the recipient's workstation
     std::unique_ptr<TDataModule1> dm;
 
@@ -66,14 +66,14 @@ struct Form {
             "values('F70',70,'QX-70','2026-03-15 08:00:00','凝结泵','02X','周七')"));
         Settings s = w.settings();
         s.port = inbox.localPort();
-        dm = std::make_unique<TDataModule1>(s);
+        dm = std::make_unique<TDataModule1>(s, w.workstation());
         dm->cur_user = {QStringLiteral("张'三"), QStringLiteral("7%'01"), QStringLiteral("pw"), QStringLiteral("10.0.0.7"),
                         QStringLiteral("2001010101")};
-        platform::setGuidSource([] { return kGuid; });
+        w.workstation()->setGuidSource([] { return kGuid; });
     }
     ~Form()
     {
-        platform::setGuidSource({});
+        w.workstation()->setGuidSource({});
     }
 
     std::unique_ptr<Tjxbxq> open(const QString& code)
@@ -120,7 +120,7 @@ private Q_SLOTS:
     void loadsTheWaitingDefect()
     {
         Form t;
-        StatementTrace trace;
+        StatementTrace trace(t.w);
         auto f = t.open(QStringLiteral("F'02"));
         QCOMPARE(trace.texts(QStringLiteral("ADOConnectionJXB")),
                  QStringList{QStringLiteral("select * from t_equip_flaw \r\n where f_code = 'F''02'\r\n and f_state=20")});
@@ -224,7 +224,7 @@ private Q_SLOTS:
         Form t;
         auto f = t.open(code);
         const QString note = QStringLiteral("更换轴承'已试转' 100% \"好\"");
-        StatementTrace trace;
+        StatementTrace trace(t.w);
         eliminate(*f, QStringLiteral("07'1"), note);
 
         QCOMPARE(t.boxes.texts(), QStringList{QStringLiteral("消缺成功！")});
@@ -287,7 +287,7 @@ private Q_SLOTS:
         }
         const int noticesBefore = t.notices().size();
         t.boxes.boxes.clear();
-        platform::setGuidSource([] { return QStringLiteral("{3F2504E0-4F89-11D3-9A0C-0305E82C3302}"); });
+        t.w.workstation()->setGuidSource([] { return QStringLiteral("{3F2504E0-4F89-11D3-9A0C-0305E82C3302}"); });
         eliminate(*f, QStringLiteral("07'1"), QStringLiteral("第二次"));
         QCOMPARE(t.boxes.texts(), QStringList{message});
         QVERIFY(button(f)->isEnabled());
@@ -300,7 +300,7 @@ private Q_SLOTS:
     {
         Form t;
         auto f = t.open(QStringLiteral("F'02"));
-        platform::setGuidSource([] { return QString(); });
+        t.w.workstation()->setGuidSource([] { return QString(); });
         eliminate(*f, QStringLiteral("07'1"), QStringLiteral("已换"));
         QCOMPARE(t.boxes.texts(), QStringList{QStringLiteral("创建GUID失败，请重试！")});
         QCOMPARE(t.flaw(QStringLiteral("F'02")).value(0), QStringLiteral("70"));

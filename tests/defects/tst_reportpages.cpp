@@ -46,7 +46,7 @@ struct Pages {
         Settings s = w.settings();
         if (!serviceCentre.isEmpty())
             s.setDatabase(QStringLiteral("ServiceCenter"), serviceCentre);
-        dm = std::make_unique<TDataModule1>(s);
+        dm = std::make_unique<TDataModule1>(s, w.workstation());
         dm->cur_user = {QStringLiteral("张'三"), QStringLiteral("7%'01"), QStringLiteral("pw"), QStringLiteral("10.0.0.7"),
                         QStringLiteral("2001010101")};
     }
@@ -202,7 +202,7 @@ private Q_SLOTS:
         box(*page, "edt_bm")->setText(QStringLiteral("旧部门"));
         box(*page, "edt_gh")->setText(staff);
         box(*page, "edt_gh")->setFocus();
-        StatementTrace trace;
+        StatementTrace trace(p.w);
         QTest::keyClick(box(*page, "edt_gh"), Qt::Key_Return);
         QCOMPARE(trace.texts(), statements);
         QCOMPARE(box(*page, "edt_xm")->text(), name);
@@ -252,7 +252,7 @@ private Q_SLOTS:
         auto page = open<TBQ_MIS>(*p.dm);
         fill(*page, staff, tel, address, text);
         const QString name = box(*page, "edt_xm")->text();
-        StatementTrace trace;
+        StatementTrace trace(p.w);
         childOf<QPushButton>(*page, "btn_save")->click();
         QCOMPARE(p.boxes.texts(), QStringList{QStringLiteral("不能有空记录！")});
         QCOMPARE(p.boxes.boxes[0].caption, QStringLiteral("提示"));
@@ -286,7 +286,7 @@ private Q_SLOTS:
         QFETCH(QString, computertype);
         QFETCH(QString, system);
         Pages p;
-        platform::setGuidSource([] { return QStringLiteral("{1B4E28BA-2FA1-11D2-883F-0016D3CCA427}"); });
+        p.w.workstation()->setGuidSource([] { return QStringLiteral("{1B4E28BA-2FA1-11D2-883F-0016D3CCA427}"); });
         auto page = open<TBQ_MIS>(*p.dm);
         // Someone else's number: the report still names the logged-in user.
         const QString text = QStringLiteral("屏幕不亮\n开机'无反应' 100%\n第三行");
@@ -297,9 +297,9 @@ private Q_SLOTS:
             childOf<QComboBox>(*page, "cbb_ppxh")->setEditText(typed);
         if (os >= 0)
             childOf<QButtonGroup>(*page, "grp_xt")->button(os)->click();
-        StatementTrace trace;
+        StatementTrace trace(p.w);
         childOf<QPushButton>(*page, "btn_save")->click();
-        platform::setGuidSource({});
+        p.w.workstation()->setGuidSource({});
 
         QCOMPARE(p.boxes.texts(), QStringList{QStringLiteral("报缺成功！")});
         const QStringList expected{QStringList{
@@ -373,9 +373,9 @@ private Q_SLOTS:
         Pages p;
         auto page = open<TBQ_WY>(*p.dm);
         fill(*page, QStringLiteral("0202"), QStringLiteral("8801"), QStringLiteral("食堂"), QStringLiteral("漏水"));
-        platform::setGuidSource([] { return QString(); });
+        p.w.workstation()->setGuidSource([] { return QString(); });
         childOf<QPushButton>(*page, "btn_save")->click();
-        platform::setGuidSource({});
+        p.w.workstation()->setGuidSource({});
         QCOMPARE(p.boxes.texts(), QStringList{QStringLiteral("创建GUID失败，请重试！")});
         QCOMPARE(p.reports().size(), 0);
         QCOMPARE(box(*page, "edt_dh")->text(), QStringLiteral("8801"));

@@ -44,10 +44,10 @@ struct Book {
             "insert into tbl_dzb(code,name,vekyhm,zxip) values('20030101','孙八','10401','10.0.0.9');"
             "insert into tbl_dzb(code,name,vekyhm,zxip) values('30','外单位',null,'');"
             "insert into tbl_dzb(code,name,vekyhm,zxip) values('3001','外单位人员','X1','10.0.0.30')"));
-        dm = std::make_unique<TDataModule1>(w.settings());
+        dm = std::make_unique<TDataModule1>(w.settings(), w.workstation());
         q = std::make_unique<db::Query>(&dm->ADOConnection1);
     }
-    ~Book() { platform::setGuidSource({}); }
+    ~Book() { w.workstation()->setGuidSource({}); }
 };
 
 // The statement that reads who an entry reaches.
@@ -74,7 +74,7 @@ private Q_SLOTS:
     void shownBook()
     {
         Book b;
-        StatementTrace trace;
+        StatementTrace trace(b.w);
         QCOMPARE(shown(shownAddressBook(*b.q)),
                  (QStringList{"20|厂部||", "2001|运行部||", "200101|集控一值||", "20010101|张三|10231|127.0.0.1",
                               "20010102|李四|10232|", "20010103|临时工||127.0.0.1", "200102|集控二值||",
@@ -172,9 +172,9 @@ private Q_SLOTS:
         QFETCH(QStringList, statements);
         Book b;
         int made = 0;
-        platform::setGuidSource([&made, noGuidAt] { return ++made == noGuidAt ? QString() : QStringLiteral("{G%1}").arg(made); });
-        StatementTrace trace;
-        const Resolution r = resolveRecipients(*b.q, chosen, policy);
+        b.w.workstation()->setGuidSource([&made, noGuidAt] { return ++made == noGuidAt ? QString() : QStringLiteral("{G%1}").arg(made); });
+        StatementTrace trace(b.w);
+        const Resolution r = resolveRecipients(*b.q, chosen, policy, *b.w.workstation());
         QStringList got;
         for (const Recipient& to : r.recipients)
             got << QStringList{to.guid, to.name, to.login, to.zxip}.join(QLatin1Char('|'));
@@ -189,7 +189,7 @@ private Q_SLOTS:
     {
         Book b;
         b.w.sql(QStringLiteral("vek"), QStringLiteral("drop table tbl_dzb"));
-        QVERIFY(errorOf([&] { resolveRecipients(*b.q, {Choice::department(QStringLiteral("2001"))}, kSendPagePolicy); }) != QStringLiteral("(no error)"));
+        QVERIFY(errorOf([&] { resolveRecipients(*b.q, {Choice::department(QStringLiteral("2001"))}, kSendPagePolicy, *b.w.workstation()); }) != QStringLiteral("(no error)"));
     }
 };
 

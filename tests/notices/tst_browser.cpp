@@ -153,7 +153,7 @@ private Q_SLOTS:
         Browser b;
         b.w.sql(QStringLiteral("vek"), QStringLiteral(
             "insert into tbl_main(bh,xt,lx,zt,jsrgh,fsrq,sfcy,bz) values('{E}','设备管理缺陷','消缺通知','缺陷代码：X','10231','2026-12-06','否','F1')"));
-        StatementTrace trace;
+        StatementTrace trace(b.w);
         b.query(0, 2);
         QCOMPARE(b.received(1), QList<QByteArray>{QByteArray("update|sbgl|10231")});
         QCOMPARE(trace.texts().first(),
@@ -260,15 +260,15 @@ private Q_SLOTS:
     {
         Browser b;
         b.query(5, 0);
-        StatementTrace trace;
+        StatementTrace trace(b.w);
         b.page->RzDBGrid1DblClick();
         QCOMPARE(trace.texts().size(), 0);
     }
 
     void replySwapsTheParties()
     {
-        const WorkstationClock clock(QDateTime(QDate(2030, 12, 31), QTime(23, 59, 59)));
         Browser b;
+        const WorkstationClock clock(b.w, QDateTime(QDate(2030, 12, 31), QTime(23, 59, 59)));
         b.query(0, 2); // 四, 三, 一
         b.grid()->setCurrentCell(2, 0); // 一 from 李四, who is online
         b.page->N1Click();
@@ -382,7 +382,7 @@ private Q_SLOTS:
         Browser b;
         b.query(0, 0);
         b.page->N1Click();
-        platform::setGuidSource([] { return QString(); });
+        b.w.workstation()->setGuidSource([] { return QString(); });
         b.page->RzButton1Click();
         QCOMPARE(b.boxes.texts(), QStringList{QStringLiteral("创建GUID失败，请重试！")});
         QVERIFY(b.replyBand()->isVisible());

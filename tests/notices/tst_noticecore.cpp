@@ -126,10 +126,10 @@ private Q_SLOTS:
 
         // The statement stores every value unchanged, the row unread.
         TestWorld w;
-        TDataModule1 dm(w.settings());
+        TDataModule1 dm(w.settings(), w.workstation());
         db::Query q(&dm.ADOConnection1);
         q.setLines(lines);
-        StatementTrace trace;
+        StatementTrace trace(w);
         q.execute();
         QCOMPARE(trace.texts(), QStringList{lines.join(QStringLiteral("\r\n"))});
         QCOMPARE(w.rows(QStringLiteral("vek"), kStored), (QList<QStringList>{fields(row) << QStringLiteral("否")}));
@@ -225,7 +225,7 @@ private Q_SLOTS:
         TestWorld w;
         QUdpSocket inbox;
         QVERIFY(inbox.bind(QHostAddress::LocalHost, 0));
-        const TDataModule1 dm(w.settings());
+        const TDataModule1 dm(w.settings(), w.workstation());
         const Notice n{QStringLiteral("it's 检修"), QStringLiteral("2026-03-18 09:30:00"), QStringLiteral("2026-03-18"),
                        QStringLiteral("2026-03-20"), QStringLiteral("系统"), QStringLiteral("sys")};
         QList<Delivery> rows = NoticeWriter::deliveries(
@@ -236,7 +236,7 @@ private Q_SLOTS:
         rows.append({NoticeWriter::noticeRow(n, {QStringLiteral("{4}"), QStringLiteral("赵六"), QStringLiteral("10001"),
                                                  QStringLiteral(" 127.0.0.1 ")}),
                      QStringLiteral(" 127.0.0.1 "), NoticeWriter::noticeDatagram(QStringLiteral("fourth"))});
-        StatementTrace trace;
+        StatementTrace trace(w);
         NoticeSend send(dm.ADOConnection1, rows, inbox.localPort());
         QSignalSpy ended(&send, &NoticeSend::ended);
         send.start();
@@ -261,7 +261,7 @@ private Q_SLOTS:
         TestWorld w;
         QUdpSocket inbox;
         QVERIFY(inbox.bind(QHostAddress::AnyIPv4, freeUdpPort()));
-        const TDataModule1 dm(w.settings());
+        const TDataModule1 dm(w.settings(), w.workstation());
         const Notice n = systemNotice();
         const QList<Delivery> rows = NoticeWriter::deliveries(
             n, {{QStringLiteral("{1}"), QStringLiteral("张三"), QStringLiteral("10231"), QStringLiteral("0.0.0.0")}});
@@ -291,7 +291,7 @@ private Q_SLOTS:
         TestWorld w;
         QUdpSocket inbox;
         QVERIFY(inbox.bind(QHostAddress::AnyIPv4, freeUdpPort()));
-        const TDataModule1 dm(w.settings());
+        const TDataModule1 dm(w.settings(), w.workstation());
         const Notice n = systemNotice();
         const QList<Delivery> rows = NoticeWriter::deliveries(
             n, {{QStringLiteral("{1}"), QStringLiteral("张三"), QStringLiteral("10231"), host},
@@ -350,7 +350,7 @@ private Q_SLOTS:
         QFETCH(QStringList, subjects);
         Book b;
         b.book->setFilteredListing(system, NoticeBook::Read(read));
-        StatementTrace trace;
+        StatementTrace trace(b.w);
         b.book->open();
         QCOMPARE(trace.texts(), QStringList{b.book->listingLines().join(QStringLiteral("\r\n"))});
         QCOMPARE(b.subjects(), subjects);
@@ -365,7 +365,7 @@ private Q_SLOTS:
         b.book->setFilteredListing(QString(), NoticeBook::Read::All);
         b.book->open();
         b.book->setCurrent(3);
-        StatementTrace trace;
+        StatementTrace trace(b.w);
         const QList<NoticeRecord> unread = b.book->unread();
         QCOMPARE(trace.texts(), QStringList{NoticeBook::defaultListingLines(QStringLiteral("10231")).join(QStringLiteral("\r\n"))});
         QCOMPARE(unread.size(), 2);
@@ -417,7 +417,7 @@ private Q_SLOTS:
         b.book->open();
         b.book->setCurrent(record);
         const NoticeRecord marked = b.book->currentRecord();
-        StatementTrace trace;
+        StatementTrace trace(b.w);
         QVERIFY(b.book->markCurrentRead());
         QCOMPARE(trace.texts(),
                  (QStringList{"update tbl_main \r\n set sfcy = '是' \r\n where bh ='" + marked.bh + "'",
@@ -433,7 +433,7 @@ private Q_SLOTS:
         Book b;
         b.book->setFilteredListing(QStringLiteral("设备管理缺陷"), NoticeBook::Read::All);
         b.book->open();
-        StatementTrace trace;
+        StatementTrace trace(b.w);
         QVERIFY(!b.book->markCurrentRead());
         QCOMPARE(trace.texts().size(), 0);
     }
@@ -469,13 +469,13 @@ private Q_SLOTS:
         QFETCH(QString, message);
         QFETCH(QStringList, row);
         QFETCH(bool, datagram);
-        const WorkstationClock clock(QDateTime(QDate(2030, 12, 31), QTime(23, 59, 59)));
         Book b;
+        const WorkstationClock clock(b.w, QDateTime(QDate(2030, 12, 31), QTime(23, 59, 59)));
         b.book->setFilteredListing(QString(), NoticeBook::Read::All);
         b.book->open();
         b.book->setCurrent(int(b.subjects().indexOf(subject)) + 1);
-        platform::setGuidSource([] { return QStringLiteral("{R}"); });
-        StatementTrace trace;
+        b.w.workstation()->setGuidSource([] { return QStringLiteral("{R}"); });
+        StatementTrace trace(b.w);
         QStringList seen; // what had happened when `stored` ran
         const NoticeBook::Reply r = b.book->reply(text, [&] {
             seen << b.w.value(QStringLiteral("vek"), QStringLiteral("select count(*) from tbl_main where bh='{R}'"))
@@ -509,15 +509,15 @@ private Q_SLOTS:
         b.book->open(); // 四's, 一
         b.book->setCurrent(2); // from 李四
         // No identity for the row: nothing is sent.
-        platform::setGuidSource([] { return QString(); });
-        StatementTrace trace;
+        b.w.workstation()->setGuidSource([] { return QString(); });
+        StatementTrace trace(b.w);
         bool stored = false;
         NoticeBook::Reply r = b.book->reply(QStringLiteral("好"), [&] { stored = true; });
         QCOMPARE(r.status, NoticeBook::Reply::Status::NoGuid);
         QVERIFY(!stored);
         QCOMPARE(trace.texts().size(), 0);
         // The insert fails: the driver's text, no look-up, no datagram.
-        platform::setGuidSource([] { return QStringLiteral("{1}"); }); // the identity of a stored notice
+        b.w.workstation()->setGuidSource([] { return QStringLiteral("{1}"); }); // the identity of a stored notice
         r = b.book->reply(QStringLiteral("好"), [&] { stored = true; });
         QCOMPARE(r.status, NoticeBook::Reply::Status::NotStored);
         QVERIFY2(!r.message.isEmpty(), qPrintable(r.message));
@@ -526,7 +526,7 @@ private Q_SLOTS:
         QCOMPARE(b.received(0).size(), 0);
         // The sender's address is no unicast address: stored, and the failure to announce it told.
         b.w.sql(QStringLiteral("vek"), QStringLiteral("update tbl_dzb set zxip='0.0.0.0' where vekyhm='10232'"));
-        platform::setGuidSource([] { return QStringLiteral("{S}"); });
+        b.w.workstation()->setGuidSource([] { return QStringLiteral("{S}"); });
         r = b.book->reply(QStringLiteral("好"), [&] { stored = true; });
         QCOMPARE(r.status, NoticeBook::Reply::Status::Stored);
         QVERIFY(stored);
@@ -534,7 +534,7 @@ private Q_SLOTS:
         // A host name is looked up after the reply has returned: stored, the pop-up lost when the name
         // has no address.
         b.w.sql(QStringLiteral("vek"), QStringLiteral("update tbl_dzb set zxip='no.such.host.invalid' where vekyhm='10232'"));
-        platform::setGuidSource([] { return QStringLiteral("{T}"); });
+        b.w.workstation()->setGuidSource([] { return QStringLiteral("{T}"); });
         stored = false;
         r = b.book->reply(QStringLiteral("好"), [&] { stored = true; });
         QCOMPARE(r.status, NoticeBook::Reply::Status::Stored);
@@ -547,7 +547,7 @@ private Q_SLOTS:
     void equipmentUpdate()
     {
         Book b;
-        StatementTrace trace;
+        StatementTrace trace(b.w);
         QVERIFY(!b.book->requestEquipmentUpdate());
         QCOMPARE(trace.texts(),
                  QStringList{"select * from tbl_main \r\n where jsrgh ='10231'\r\n and xt = '设备管理缺陷'\r\n and sfcy = '否'"});

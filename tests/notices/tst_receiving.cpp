@@ -6,7 +6,6 @@
 #include "U_main.h"
 #include "defects/U_jxbxq.h"
 #include "notices/U_tctz.h"
-#include "core/clock.h"
 #include "core/datagram.h"
 #include "platform/windowtitle.h"
 #include "testgui.h"
@@ -52,7 +51,7 @@ struct Client {
         Settings s = w.settings();
         s.port = port;
         s.catchUpSeconds = catchUpSeconds;
-        dm = std::make_unique<TDataModule1>(s);
+        dm = std::make_unique<TDataModule1>(s, w.workstation());
         dm->cur_user.cur_yhm = QStringLiteral("10231");
         m = std::make_unique<Tmain>(*dm, plantPages());
     }
@@ -87,7 +86,7 @@ private Q_SLOTS:
     void catchUpPopsUpWhatNoDatagramBrought()
     {
         Client c(1);
-        const QString today = clock::today().toString(QStringLiteral("yyyy-MM-dd"));
+        const QString today = c.dm->workstation().today().toString(QStringLiteral("yyyy-MM-dd"));
         auto row = [&](const QString& bh, const QString& xt, const QString& zt) {
             c.w.sql(QStringLiteral("vek"), QStringLiteral("insert into tbl_main(bh,xt,lx,zt,nr,jsrgh,fsrq,sfcy) values('%1','%2','通知','%3','%3','10231','%4','否')")
                                                .arg(bh, xt, zt, today));
@@ -121,7 +120,7 @@ private Q_SLOTS:
         c.m.reset(); // its readings end with it
         Client off;
         off.m->show();
-        StatementTrace trace;
+        StatementTrace trace(off.w);
         off.w.sql(QStringLiteral("vek"), QStringLiteral("insert into tbl_main(bh,xt,lx,zt,nr,jsrgh,fsrq,sfcy) values('{X}','消息','通知','x','x','10231','%1','否')").arg(today));
         QTest::qWait(1500);
         QCOMPARE(Client::popups().size(), 2); // only the first client's

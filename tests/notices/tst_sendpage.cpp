@@ -31,7 +31,7 @@ namespace {
 struct Page {
     TestWorld w;
     MessageRecorder boxes;
-    WorkstationClock clock{QDateTime(QDate(2030, 12, 31), QTime(23, 59, 59))};
+    WorkstationClock clock{w, QDateTime(QDate(2030, 12, 31), QTime(23, 59, 59))};
     QUdpSocket inbox;
     std::unique_ptr<TDataModule1> dm;
     std::unique_ptr<Tfstz> page;
@@ -52,7 +52,7 @@ struct Page {
             "insert into tbl_dzb(code,name,vekyhm,zxip) values('30','外单位',null,'')"));
         Settings s = w.settings();
         s.port = inbox.localPort();
-        dm = std::make_unique<TDataModule1>(s);
+        dm = std::make_unique<TDataModule1>(s, w.workstation());
         dm->cur_user.cur_xm = QStringLiteral("赵六");
         dm->cur_user.cur_yhm = QStringLiteral("10001");
         page = std::make_unique<Tfstz>(*dm);
@@ -61,7 +61,7 @@ struct Page {
     ~Page()
     {
         page.reset();
-        platform::setGuidSource({});
+        w.workstation()->setGuidSource({});
     }
     QTreeWidgetItem* node(const QString& text) const
     {
@@ -298,7 +298,7 @@ private Q_SLOTS:
         p.choose(QStringLiteral("检修部"));
         p.the<QDateEdit>("DateTimePicker1")->setDate(QDate(2027, 1, 5));
         p.the<QLineEdit>("edt_zt")->setText(QStringLiteral("it's 100% 检修\r\n通知"));
-        StatementTrace trace;
+        StatementTrace trace(p.w);
         p.send();
         QCOMPARE(p.boxes.texts(), QStringList{QStringLiteral("发送成功！")});
         const QString subject = QStringLiteral("it's 100% 检修\r\n通知");
@@ -400,14 +400,14 @@ private Q_SLOTS:
         p.choose(QStringLiteral("张三 在线"));
         p.choose(QStringLiteral("李四"));
         int n = 0;
-        platform::setGuidSource([&n] { return n++ == 0 ? QStringLiteral("{SAME}") : QStringLiteral("{SAME}"); });
+        p.w.workstation()->setGuidSource([&n] { return n++ == 0 ? QStringLiteral("{SAME}") : QStringLiteral("{SAME}"); });
         p.send();
         QCOMPARE(p.boxes.texts(), QStringList{QStringLiteral("发送失败，请确认网络正常！")});
         QCOMPARE(p.rows().size(), 0);
         QVERIFY(!p.dm->ADOConnection1.inTransaction());
         QCOMPARE(p.received(0).size(), 0);
         // The next send works.
-        platform::setGuidSource({});
+        p.w.workstation()->setGuidSource({});
         p.boxes.boxes.clear();
         p.send();
         QCOMPARE(p.boxes.texts(), QStringList{QStringLiteral("发送成功！")});
@@ -420,7 +420,7 @@ private Q_SLOTS:
         p.choose(QStringLiteral("运行部"));  // a department: the rest of it is skipped
         p.choose(QStringLiteral("王五 在线"));
         int n = 0;
-        platform::setGuidSource([&n] { return ++n == 2 ? QString() : QStringLiteral("{G%1}").arg(n); });
+        p.w.workstation()->setGuidSource([&n] { return ++n == 2 ? QString() : QStringLiteral("{G%1}").arg(n); });
         p.send();
         QCOMPARE(p.boxes.texts(), (QStringList{QStringLiteral("创建GUID失败，请重试！"), QStringLiteral("发送成功！")}));
         QCOMPARE(p.w.rows(QStringLiteral("vek"), QStringLiteral("select jsrgh from tbl_main order by jsrgh")),
@@ -431,7 +431,7 @@ private Q_SLOTS:
         q.choose(QStringLiteral("李四"));
         q.choose(QStringLiteral("王五 在线"));
         int m = 0;
-        platform::setGuidSource([&m] { return ++m == 2 ? QString() : QStringLiteral("{H%1}").arg(m); });
+        q.w.workstation()->setGuidSource([&m] { return ++m == 2 ? QString() : QStringLiteral("{H%1}").arg(m); });
         q.send();
         QCOMPARE(q.boxes.texts(), QStringList{QStringLiteral("创建GUID失败，请重试！")});
         QCOMPARE(q.rows().size(), 0);
@@ -485,7 +485,7 @@ private Q_SLOTS:
         Page p;
         for (int i = 0; i < n; ++i)
             p.choose(QStringLiteral("李四"));
-        StatementTrace trace;
+        StatementTrace trace(p.w);
         p.send();
         QCOMPARE(p.boxes.texts(), QStringList{QStringLiteral("发送成功！")});
         QCOMPARE(p.rows().size(), n);
@@ -504,7 +504,7 @@ private Q_SLOTS:
         for (int i = 0; i < n; ++i)
             q.choose(QStringLiteral("李四"));
         int made = 0;
-        platform::setGuidSource([&made, n] { return ++made == n ? QStringLiteral("{G1}") : QStringLiteral("{G%1}").arg(made); });
+        q.w.workstation()->setGuidSource([&made, n] { return ++made == n ? QStringLiteral("{G1}") : QStringLiteral("{G%1}").arg(made); });
         q.send();
         QCOMPARE(q.boxes.texts(), QStringList{QStringLiteral("发送失败，请确认网络正常！")});
         QCOMPARE(q.rows().size(), 0);

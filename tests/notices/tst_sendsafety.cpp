@@ -99,7 +99,7 @@ struct Client {
         s.port = freeUdpPort();
         while (s.port == port)
             s.port = freeUdpPort();
-        dm = std::make_unique<TDataModule1>(s);
+        dm = std::make_unique<TDataModule1>(s, w.workstation());
         dm->cur_user = {QStringLiteral("张三"), QStringLiteral("10231"), QStringLiteral("pw"), QStringLiteral("10.0.0.8"),
                         QStringLiteral("20010101")};
         m = std::make_unique<Tmain>(*dm, plantPages());
@@ -218,7 +218,7 @@ private Q_SLOTS:
         Client c(10000, 0);
         // The send's last row repeats the first row's key: its transaction fails at the very end.
         int made = 0;
-        platform::setGuidSource([&made, &c, sendFails] {
+        c.w.workstation()->setGuidSource([&made, &c, sendFails] {
             ++made;
             return sendFails && made == c.people ? QStringLiteral("{G1}") : QStringLiteral("{G%1}").arg(made);
         });
@@ -248,7 +248,7 @@ private Q_SLOTS:
 
         QVERIFY(QTest::qWaitFor([&c] { return c.boxes.boxes.size() == 2; }, 30000));
         QTest::qWait(50);
-        platform::setGuidSource({});
+        c.w.workstation()->setGuidSource({});
         // The reply's "发送成功！" and the send's result, and nothing else (no "database is locked").
         QStringList texts = c.boxes.texts();
         QStringList expected{QStringLiteral("发送成功！"), sendFails ? QStringLiteral("发送失败，请确认网络正常！") : QStringLiteral("发送成功！")};

@@ -35,7 +35,6 @@
 #include "accounts/U_dl.h"
 #include "accounts/U_zc.h"
 #include "core/U_datamodule.h"
-#include "core/clock.h"
 #include "core/db/sqlitecompat.h"
 #include "defects/U_bq.h"
 #include "defects/U_bq_mis.h"
@@ -247,8 +246,11 @@ private:
             const QDateTime now = QDateTime::fromString(arg(1), Qt::ISODate);
             if (!now.isValid())
                 return fail(QStringLiteral("bad time"));
+            Tmain* m = mainWindow();
+            if (!m)
+                return fail(QStringLiteral("no main window"));
             db::sqlitecompat::setServerClock([now] { return now; });
-            clock::setWorkstationClock([now] { return now; });
+            m->dataModule().workstation().setClock([now] { return now; });
             return finish({QStringLiteral("ok")});
         }
         if (cmd == QLatin1String("sendport")) {

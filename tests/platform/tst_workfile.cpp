@@ -140,7 +140,7 @@ private Q_SLOTS:
 
         StandardErrorCapture err;
         {
-            TDataModule1 dm(w.settings());
+            TDataModule1 dm(w.settings(), w.workstation());
             if (name == QLatin1String("log.txt")) {
                 Login login(dm);
                 QVERIFY(login.start().openError.isEmpty()); // the start goes on

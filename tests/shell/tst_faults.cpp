@@ -61,7 +61,7 @@ struct Client {
             "insert into table_zd(code,name,rycode,password) values('20010101','张三','10231','旧pw')"));
         Settings s = w.settings();
         s.port = 0;
-        dm = std::make_unique<TDataModule1>(s);
+        dm = std::make_unique<TDataModule1>(s, w.workstation());
         dm->cur_user = {QStringLiteral("张三"), QStringLiteral("10231"), QStringLiteral("pw"), QStringLiteral("10.0.0.8"),
                         QStringLiteral("40830201")};
         m = std::make_unique<Tmain>(*dm, plantPages());

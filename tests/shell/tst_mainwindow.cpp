@@ -44,7 +44,7 @@ struct World {
             "insert into tbl_main(bh,xt,lx,zt,fsr,jsrgh,fsrq,jsrq,sfcy) values('{4}','OA','通知','OA名下','王五','zhangsan','2026-12-07','2026-12-07','否')"));
         Settings s = w.settings();
         s.port = 0;
-        dm = std::make_unique<TDataModule1>(s);
+        dm = std::make_unique<TDataModule1>(s, w.workstation());
         dm->cur_user = {QStringLiteral("张三"), yhm, QStringLiteral("pw"), QStringLiteral("10.0.0.8"), code};
         m = std::make_unique<Tmain>(*dm, plantPages());
     }
@@ -75,9 +75,9 @@ class TstMainWindow : public QObject {
 private Q_SLOTS:
     void showListsUnreadNotices()
     {
-        WorkstationClock clock(QDateTime(QDate(2029, 2, 28), QTime(23, 59, 50)));
         World d;
-        StatementTrace trace;
+        WorkstationClock clock(d.w, QDateTime(QDate(2029, 2, 28), QTime(23, 59, 50)));
+        StatementTrace trace(d.w);
         d.m->show();
         QCOMPARE(trace.texts(QStringLiteral("ADOConnection1")),
                  QStringList{QStringLiteral("select * from tbl_main \r\n where jsrgh ='10231'\r\n and sfcy='否'\r\n order by fsrq desc")});
@@ -108,7 +108,7 @@ private Q_SLOTS:
         World d;
         d.m->show();
         childOf<QComboBox>(d.m->browser(), "cbb_yd")->setCurrentIndex(0);
-        StatementTrace trace;
+        StatementTrace trace(d.w);
         d.click(QStringLiteral("通知浏览"));
         // The equipment-update look-up, then the listing under both names.
         const QStringList sent = trace.texts(QStringLiteral("ADOConnection1"));
@@ -269,7 +269,7 @@ private Q_SLOTS:
     void destructionClearsTheUsersAddress()
     {
         World d;
-        StatementTrace trace;
+        StatementTrace trace(d.w);
         d.m.reset();
         QCOMPARE(trace.texts(QStringLiteral("ADOConnection1")),
                  QStringList{QStringLiteral("update tbl_dzb set zxip='' \r\n where vekyhm='10231'")});

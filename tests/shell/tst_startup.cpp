@@ -233,7 +233,7 @@ private Q_SLOTS:
     void disconnectallClosesEveryConnection()
     {
         TestWorld w;
-        TDataModule1 dm(w.settings());
+        TDataModule1 dm(w.settings(), w.workstation());
         dm.ADOConnectionORA.open();
         dm.ADOConnectionJXB.open();
         dm.ADOConnection169.open();
@@ -250,8 +250,8 @@ private Q_SLOTS:
                                                     "insert into tbl_dzb(code,name,vekyhm,zxip) values('2001','张三','10231','10.0.0.8')"));
         Settings s = w.settings();
         s.port = freeUdpPort();
-        TDataModule1 dm(s);
-        StatementTrace trace;
+        TDataModule1 dm(s, w.workstation());
+        StatementTrace trace(w);
         {
             Tmain m(dm, plantPages());
         }

@@ -58,7 +58,7 @@ struct Client {
     {
         if (!announced.isEmpty())
             w.sql(QStringLiteral("vek"), QStringLiteral("insert into tbl_sys(yhm,kl) values('softvercheck','%1')").arg(announced));
-        dm = std::make_unique<TDataModule1>(w.settings());
+        dm = std::make_unique<TDataModule1>(w.settings(), w.workstation());
         dm->setExecutablePath(QStringLiteral(VEK_BIN_DIR "/P_vekclient")); // version 2.1.2.7
         check = std::make_unique<VersionCheck>(*dm);
     }
@@ -192,10 +192,10 @@ private Q_SLOTS:
         MessageRecorder boxes;
         Settings s = c.w.settings();
         s.port = 0;
-        auto dm = std::make_unique<TDataModule1>(s);
+        auto dm = std::make_unique<TDataModule1>(s, c.w.workstation());
         dm->setExecutablePath(QStringLiteral(VEK_BIN_DIR "/P_vekclient"));
         auto mainWindow = std::make_unique<Tmain>(*dm, plantPages());
-        StatementTrace trace;
+        StatementTrace trace(c.w);
         const auto checks = [&] {
             return trace.texts(QStringLiteral("ADOConnection1")).count(QStringLiteral("select kl from tbl_sys where yhm='softvercheck'"));
         };

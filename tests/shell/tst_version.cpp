@@ -172,8 +172,8 @@ private Q_SLOTS:
         TestWorld w;
         if (!fixture.isEmpty())
             w.sql(QStringLiteral("vek"), fixture);
-        StatementTrace trace;
-        TDataModule1 dm(w.settings());
+        StatementTrace trace(w);
+        TDataModule1 dm(w.settings(), w.workstation());
         dm.setExecutablePath(QStringLiteral(VEK_BIN_DIR "/P_vekclient" VEK_EXE_SUFFIX));
         QString got;
         try {
@@ -192,7 +192,7 @@ private Q_SLOTS:
     {
         TestWorld w;
         MessageRecorder boxes;
-        TDataModule1 dm(w.settings());
+        TDataModule1 dm(w.settings(), w.workstation());
         QVERIFY(dm.ADOConnection1.isOpen());
         QVERIFY(!QFile::exists(updaterPath()));
         QVERIFY(!upgradeHandover(dm));

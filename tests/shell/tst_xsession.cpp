@@ -131,7 +131,7 @@ private Q_SLOTS:
         MessageRecorder boxes;
         Settings s = w.settings();
         s.port = 0;
-        TDataModule1 dm(s);
+        TDataModule1 dm(s, w.workstation());
         dm.cur_user.cur_yhm = QStringLiteral("10231");
         {
             Tmain m(dm, plantPages());
@@ -158,7 +158,7 @@ private Q_SLOTS:
         MessageRecorder boxes;
         Settings s = w.settings();
         s.port = freeUdpPort();
-        TDataModule1 dm(s);
+        TDataModule1 dm(s, w.workstation());
         {
             Tmain m(dm, plantPages());
             m.show();

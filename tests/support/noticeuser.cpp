@@ -23,12 +23,12 @@ NoticeUser::NoticeUser(const QString& defectSubject, const QString& defectCode)
     vek::Settings s = w.settings();
     s.port = inbox.localPort();
     s.updateHost = QStringLiteral("127.0.0.1");
-    dm = std::make_unique<vek::TDataModule1>(s);
+    dm = std::make_unique<vek::TDataModule1>(s, w.workstation());
     dm->cur_user.cur_xm = QStringLiteral("张三");
     dm->cur_user.cur_yhm = QStringLiteral("10231");
 }
 
 NoticeUser::~NoticeUser()
 {
-    vek::platform::setGuidSource({});
+    w.workstation()->setGuidSource({});
 }

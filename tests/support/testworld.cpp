@@ -3,7 +3,6 @@
 #include "core/db/connection.h"
 #include "core/db/sqlitecompat.h"
 #include "core/db/vekerror.h"
-#include "core/clock.h"
 #include "plantdb.h"
 
 #include <QCoreApplication>
@@ -214,14 +213,22 @@ QString TestWorld::value(const QString& role, const QString& select) const
 }
 
 
-StatementTrace::StatementTrace()
+StatementTrace::StatementTrace(vek::Workstation& workstation) : m_workstation(&workstation)
 {
-    vek::db::Connection::setTraceHook([this](const QString& c, const QString& t) { statements.append({c, t}); });
+    workstation.setTraceHook([this](const QString& c, const QString& t) { statements.append({c, t}); });
+}
+
+StatementTrace::StatementTrace(vek::db::Connection& connection) : m_connection(&connection)
+{
+    connection.setTrace([this](const QString& c, const QString& t) { statements.append({c, t}); });
 }
 
 StatementTrace::~StatementTrace()
 {
-    vek::db::Connection::setTraceHook({});
+    if (m_workstation)
+        m_workstation->setTraceHook({});
+    if (m_connection)
+        m_connection->setTrace({});
 }
 
 QStringList StatementTrace::texts(const QString& connection) const
@@ -277,14 +284,14 @@ ServerClock::~ServerClock()
     vek::db::sqlitecompat::setServerClock({});
 }
 
-WorkstationClock::WorkstationClock(const QDateTime& at) : m_now(at)
+WorkstationClock::WorkstationClock(vek::Workstation& workstation, const QDateTime& at) : m_workstation(workstation), m_now(at)
 {
-    vek::clock::setWorkstationClock([this] { return m_now; });
+    workstation.setClock([this] { return m_now; });
 }
 
 WorkstationClock::~WorkstationClock()
 {
-    vek::clock::setWorkstationClock({});
+    m_workstation.setClock({});
 }
 
 QString WorkstationClock::day() const

@@ -1,15 +1,18 @@
 #pragma once
 
 #include "core/settings.h"
+#include "core/workstation.h"
 
 #include <QList>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include <functional>
+#include <memory>
 
 // A temporary world for one test: the four embedded databases built from db/ (schema only, or with the
-// demo plant), settings pointing at them, a registry file and a working directory of its own.
+// demo plant), settings pointing at them, a registry file, a working directory of its own, and the
+// workstation the test's data modules share (its clock, GUIDs and statement trace are the test's).
 class TestWorld {
 public:
     explicit TestWorld(bool demo = false);
@@ -18,6 +21,8 @@ public:
     QString dir() const { return m_dir.path(); }
     QString dbFile(const QString& role) const;
     vek::Settings settings() const;
+    // The workstation to give the data modules of the test: TDataModule1(w.settings(), w.workstation()).
+    const std::shared_ptr<vek::Workstation>& workstation() const { return m_workstation; }
     // Writes vekora.ini into the world and returns its path.
     QString writeIni(const QString& extra = {}) const;
 
@@ -32,15 +37,25 @@ public:
 private:
     QTemporaryDir m_dir;
     QString m_oldCwd;
+    std::shared_ptr<vek::Workstation> m_workstation = std::make_shared<vek::Workstation>();
 };
 
-// Records every statement as sent, with its connection's name.
+// Records every statement as sent, with its connection's name: those of the data modules of a
+// workstation (the world's, and the sends' own connections), or of one connection.
 class StatementTrace {
 public:
-    StatementTrace();
+    explicit StatementTrace(const TestWorld& world) : StatementTrace(*world.workstation()) {}
+    explicit StatementTrace(vek::Workstation& workstation);
+    explicit StatementTrace(vek::db::Connection& connection);
     ~StatementTrace();
+    StatementTrace(const StatementTrace&) = delete;
+    StatementTrace& operator=(const StatementTrace&) = delete;
     QList<QPair<QString, QString>> statements;
     QStringList texts(const QString& connection = {}) const;
+
+private:
+    vek::Workstation* m_workstation = nullptr;
+    vek::db::Connection* m_connection = nullptr;
 };
 
 // The resident memory of this process in KiB (VmRSS of /proc/self/status), 0 when unknown.
@@ -87,7 +102,8 @@ public:
 // Fixes the workstation's clock (what the client writes as its own date and time) for its lifetime.
 class WorkstationClock {
 public:
-    explicit WorkstationClock(const QDateTime& now);
+    WorkstationClock(const TestWorld& world, const QDateTime& now) : WorkstationClock(*world.workstation(), now) {}
+    WorkstationClock(vek::Workstation& workstation, const QDateTime& now);
     ~WorkstationClock();
     WorkstationClock(const WorkstationClock&) = delete;
     WorkstationClock& operator=(const WorkstationClock&) = delete;
@@ -97,6 +113,7 @@ public:
     QString stamp() const; // yyyy-MM-dd HH:mm:ss, as the client writes it
 
 private:
+    vek::Workstation& m_workstation;
     QDateTime m_now;
 };
 

@@ -1,7 +1,7 @@
 #include "notify.h"
 
 #include "core/addressbook.h"
-#include "core/clock.h"
+#include "core/workstation.h"
 #include "core/datagram.h"
 #include "core/db/connection.h"
 #include "core/db/query.h"
@@ -206,7 +206,8 @@ int send(const QStringList& arguments)
         if (!refused.isEmpty())
             return fail(Usage, refused);
     }
-    const QDateTime now = clock::now();
+    const Workstation workstation; // the system's clock and GUIDs
+    const QDateTime now = workstation.now();
     QString due = now.toString(QStringLiteral("yyyy-MM-dd"));
     if (p.isSet(QStringLiteral("due"))) {
         const QDate d = QDate::fromString(p.value(QStringLiteral("due")), QStringLiteral("yyyy-MM-dd"));
@@ -238,7 +239,7 @@ int send(const QStringList& arguments)
         if (!unknown.isEmpty())
             return fail(Unknown, unknown);
         // Each person once, in the order named; no send without a GUID for every row.
-        to = notices::resolveRecipients(q, chosen, notices::kNotifyPolicy);
+        to = notices::resolveRecipients(q, chosen, notices::kNotifyPolicy, workstation);
     } catch (const VekError& e) {
         return fail(DatabaseFailure, QStringLiteral("database: %1; nothing stored").arg(oneLine(e.message())));
     }
@@ -354,7 +355,7 @@ int status(const QStringList& arguments)
         return fail(Usage, QStringLiteral("unexpected argument \"%1\"").arg(p.positionalArguments().first()));
     if (p.isSet(QStringLiteral("from")) == p.isSet(QStringLiteral("system")))
         return fail(Usage, QStringLiteral("name the sender with exactly one of --from and --system"));
-    QDateTime since(clock::today(), QTime(0, 0));
+    QDateTime since(Workstation().today(), QTime(0, 0));
     if (p.isSet(QStringLiteral("since"))) {
         const QString s = p.value(QStringLiteral("since")).trimmed();
         since = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss"));

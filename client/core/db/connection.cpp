@@ -6,7 +6,6 @@
 #include <sqlite3.h>
 
 #include <QFileInfo>
-#include <QMutex>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -20,13 +19,6 @@ namespace vek::db {
 
 namespace {
 
-TraceHook& traceHook()
-{
-    static TraceHook hook;
-    return hook;
-}
-// Connections of other threads (a send's own) trace too: one statement is traced at a time.
-QMutex traceMutex;
 
 std::atomic<quint64> connectionSerial{0};
 
@@ -156,12 +148,6 @@ void Connection::ensureOpen()
         open();
 }
 
-void Connection::setTraceHook(TraceHook hook)
-{
-    QMutexLocker lock(&traceMutex);
-    traceHook() = std::move(hook);
-}
-
 void Connection::execute(const QString& text)
 {
     run(text, false);
@@ -174,11 +160,8 @@ RowSet Connection::select(const QString& text)
 
 RowSet Connection::run(const QString& text, bool wantRows)
 {
-    {
-        QMutexLocker lock(&traceMutex);
-        if (const TraceHook& hook = traceHook())
-            hook(m_name, text);
-    }
+    if (m_trace)
+        m_trace(m_name, text);
     ensureOpen();
     QSqlDatabase db = QSqlDatabase::database(m_qtName, false);
 

@@ -53,7 +53,9 @@ public:
     // True when a transaction is open (SQLite backend only; ODBC reports false).
     bool inTransaction() const;
 
-    static void setTraceHook(TraceHook hook);
+    // Sees each statement text this connection sends, before it is sent.
+    void setTrace(TraceHook hook) { m_trace = std::move(hook); }
+    const TraceHook& trace() const { return m_trace; }
 
 private:
     RowSet run(const QString& text, bool wantRows);
@@ -67,6 +69,7 @@ private:
     bool m_sqlite = false;
     void* m_sqliteHandle = nullptr;
     int m_rowsAffected = 0;
+    TraceHook m_trace;
 };
 
 } // namespace vek::db
