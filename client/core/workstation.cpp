@@ -52,6 +52,15 @@ void Workstation::trace(const QString& connection, const QString& text) const
         m_trace(connection, text);
 }
 
+bool Workstation::firstNotice(const QString& what)
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_noticed.contains(what))
+        return false;
+    m_noticed.insert(what);
+    return true;
+}
+
 void Workstation::track(notices::NoticeSend* send)
 {
     QMutexLocker lock(&m_mutex);

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QMutex>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -48,6 +49,10 @@ public:
     // What the connections are given: hands each statement to the hook set at the time.
     void trace(const QString& connection, const QString& text) const;
 
+    // True the first time it is asked about `what` in this workstation's life: for what the user is
+    // told once and not at every occasion (an address-book row out of place, say).
+    bool firstNotice(const QString& what);
+
     // Keeps a notice send among the sends under way until it ends or is destroyed.
     void track(notices::NoticeSend* send);
     // The sends that have started and not yet ended, oldest first.
@@ -59,6 +64,7 @@ private:
     std::function<QString()> m_guids;
     db::TraceHook m_trace;
     QList<QPointer<notices::NoticeSend>> m_sends;
+    QSet<QString> m_noticed;
 };
 
 } // namespace vek

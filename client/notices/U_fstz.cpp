@@ -240,14 +240,10 @@ void Tfstz::LoadRecipientTree()
     writeGbkLines(QStringLiteral("tmp2"), hidden);
     const QList<int> misplaced = loadTrees(rows);
     // Each misplaced row is named once in the client's life, not at every load.
-    static QSet<QString> reported;
     QStringList fresh;
     for (int m : misplaced) {
-        const QString row = rows[m].code + QLatin1Char(' ') + rows[m].name;
-        if (!reported.contains(row)) {
-            reported.insert(row);
+        if (m_dm.workstation().firstNotice(QStringLiteral("misplaced row ") + rows[m].code + QLatin1Char(' ') + rows[m].name))
             fresh << rows[m].name;
-        }
     }
     if (!fresh.isEmpty())
         platform::tip(QStringLiteral("通讯录有误：“%1”的上级部门不在通讯录中，已列在“部门缺失”之下。")
