@@ -5,7 +5,7 @@
 #include "core/U_datamodule.h"
 #include "U_main.h"
 #include "startup.h"
-#include "testgui.h"
+#include "loggedinclient.h"
 
 #include <QDir>
 #include <QFile>
@@ -245,19 +245,18 @@ private Q_SLOTS:
     // Destroying a never-shown main window clears the online address with the empty login name.
     void destructionClearsTheOnlineAddress()
     {
-        TestWorld w;
-        w.sql(QStringLiteral("vek"), QStringLiteral("insert into tbl_dzb(code,name,vekyhm,zxip) values('20','厂部','','10.0.0.7');"
-                                                    "insert into tbl_dzb(code,name,vekyhm,zxip) values('2001','张三','10231','10.0.0.8')"));
-        Settings s = w.settings();
-        s.port = freeUdpPort();
-        TDataModule1 dm(s);
+        LoggedInClient c({.rows = [](const TestWorld& w) {
+                              w.sql(QStringLiteral("vek"), QStringLiteral("insert into tbl_dzb(code,name,vekyhm,zxip) values('20','厂部','','10.0.0.7');"
+                                                                          "insert into tbl_dzb(code,name,vekyhm,zxip) values('2001','张三','10231','10.0.0.8')"));
+                          },
+                          .user = {},
+                          .mainWindow = false});
         StatementTrace trace;
-        {
-            Tmain m(dm, plantPages());
-        }
+        c.openMainWindow();
+        c.m.reset();
         QCOMPARE(trace.texts(QStringLiteral("ADOConnection1")),
                  QStringList{QStringLiteral("update tbl_dzb set zxip='' \r\n where vekyhm=''")});
-        QCOMPARE(w.rows(QStringLiteral("vek"), QStringLiteral("select code, zxip from tbl_dzb order by code")),
+        QCOMPARE(c.w.rows(QStringLiteral("vek"), QStringLiteral("select code, zxip from tbl_dzb order by code")),
                  (QList<QStringList>{{"20", ""}, {"2001", "10.0.0.8"}}));
     }
 };
