@@ -342,12 +342,7 @@ private Q_SLOTS:
         const int online = 100;
         addCompany(w, 400, online, true);
         QProcess station;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("VEKORA_CONFIG"), w.writeIni(QStringLiteral("[network]\nport=%1\n").arg(ownPort)));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), w.dir());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), w.dir() + QStringLiteral("/config"));
-        station.setProcessEnvironment(env);
+        station.setProcessEnvironment(clientEnvironment(w, w.writeIni(QStringLiteral("[network]\nport=%1\n").arg(ownPort))));
         station.setWorkingDirectory(w.dir());
         station.start(QStringLiteral(VEK_STATION), {});
         QVERIFY(station.waitForStarted());

@@ -35,11 +35,8 @@ struct ClientRun {
     ClientRun(const TestWorld& w, const QString& ini, const QString& name, const QString& program = {})
     {
         log = w.dir() + QLatin1Char('/') + name + QStringLiteral(".boxes");
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("VEKORA_CONFIG"), ini);
+        QProcessEnvironment env = clientEnvironment(w, ini);
         env.insert(QStringLiteral("VEKORA_MESSAGE_LOG"), log);
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), w.dir());
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(w.dir());
         process.setProgram(program.isEmpty() ? QStringLiteral(VEK_TEST_BIN_DIR "/P_vekclient") : program);

@@ -43,12 +43,8 @@ bool xdotool(const QStringList& args, QString* out = nullptr)
 // account KPTA2 into its login dialog; its notice port is `port`.
 bool startLoggedIn(QProcess& client, TestWorld& w, const QString& display, quint16 port)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    QProcessEnvironment env = clientEnvironment(w, w.writeIni(QStringLiteral("[network]\nport=%1\n").arg(port)), QStringLiteral("xcb"));
     env.insert(QStringLiteral("DISPLAY"), display);
-    env.insert(QStringLiteral("VEKORA_CONFIG"), w.writeIni(QStringLiteral("[network]\nport=%1\n").arg(port)));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), w.dir());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), w.dir() + QStringLiteral("/config"));
     client.setProcessEnvironment(env);
     client.setWorkingDirectory(w.dir());
     client.start(QStringLiteral(VEK_BIN_DIR "/P_vekclient"), {});
@@ -288,14 +284,10 @@ private Q_SLOTS:
         QFile::setPermissions(updater, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
         QProcess client;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        QProcessEnvironment env = clientEnvironment(w, w.writeIni(QStringLiteral("[network]\nport=%1\n").arg(freeUdpPort())), QStringLiteral("xcb"));
         env.insert(QStringLiteral("DISPLAY"), g_display);
-        env.insert(QStringLiteral("VEKORA_CONFIG"), w.writeIni(QStringLiteral("[network]\nport=%1\n").arg(freeUdpPort())));
         // The shipped client shows every box to the person: it does not log them where this names.
         env.insert(QStringLiteral("VEKORA_MESSAGE_LOG"), w.dir() + QStringLiteral("/boxes"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), w.dir());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), w.dir() + QStringLiteral("/config"));
         client.setProcessEnvironment(env);
         client.setWorkingDirectory(w.dir());
         client.start(folder + QStringLiteral("/P_vekclient"), {});
