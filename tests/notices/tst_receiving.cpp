@@ -8,7 +8,7 @@
 #include "notices/U_tctz.h"
 #include "core/datagram.h"
 #include "platform/windowtitle.h"
-#include "testgui.h"
+#include "loggedinclient.h"
 #include "vekapplication.h"
 
 #include <QDir>
@@ -35,35 +35,16 @@ using namespace vek;
 
 namespace {
 
-struct Client {
-    TestWorld w;
-    MessageRecorder boxes;
-    std::unique_ptr<TDataModule1> dm;
-    std::unique_ptr<Tmain> m;
-    quint16 port = 0;
-
+struct Client : LoggedInClient {
     explicit Client(int catchUpSeconds = 0)
+        : LoggedInClient({.settings = [catchUpSeconds](Settings& s) { s.catchUpSeconds = catchUpSeconds; },
+                          .user = loginName(QStringLiteral("10231"))})
     {
-        QUdpSocket probe;
-        probe.bind(QHostAddress::AnyIPv4, 0);
-        port = probe.localPort();
-        probe.close();
-        Settings s = w.settings();
-        s.port = port;
-        s.catchUpSeconds = catchUpSeconds;
-        dm = std::make_unique<TDataModule1>(s, w.workstation());
-        dm->cur_user.cur_yhm = QStringLiteral("10231");
-        m = std::make_unique<Tmain>(*dm, plantPages());
-    }
-    ~Client()
-    {
-        VekApplication::instance()->destroyOwned();
-        m.reset();
     }
     void send(const QByteArray& bytes) const
     {
         QUdpSocket s;
-        s.writeDatagram(bytes, QHostAddress::LocalHost, port);
+        s.writeDatagram(bytes, QHostAddress::LocalHost, port());
     }
     static QList<Ttctz*> popups()
     {
@@ -213,7 +194,7 @@ private Q_SLOTS:
         const int n = 500;
         QUdpSocket s;
         for (int i = 0; i < n; ++i)
-            s.writeDatagram("show|" + QByteArray::number(i) + "||", QHostAddress::LocalHost, c.port);
+            s.writeDatagram("show|" + QByteArray::number(i) + "||", QHostAddress::LocalHost, c.port());
         QVERIFY(QTest::qWaitFor([&] {
             const QList<Ttctz*> open = c.m->openPopups();
             return !open.isEmpty() && open.last()->windowTitle() == QLatin1String("499");
@@ -247,7 +228,7 @@ private Q_SLOTS:
         QObject* worker = new QObject;
         worker->moveToThread(&sender);
         sender.start();
-        QMetaObject::invokeMethod(worker, [port = c.port] {
+        QMetaObject::invokeMethod(worker, [port = c.port()] {
             QUdpSocket s;
             QElapsedTimer t;
             t.start();
@@ -419,11 +400,11 @@ private Q_SLOTS:
                 ch = char(gen.bounded(256));
             if (junk.startsWith("show|"))
                 junk[0] = 'x';
-            s.writeDatagram(junk, QHostAddress::LocalHost, c.port);
+            s.writeDatagram(junk, QHostAddress::LocalHost, c.port());
             if (i % 500 == 0)
                 QCoreApplication::processEvents();
         }
-        s.writeDatagram("show|after the flood||", QHostAddress::LocalHost, c.port);
+        s.writeDatagram("show|after the flood||", QHostAddress::LocalHost, c.port());
         QVERIFY(QTest::qWaitFor([&] { return Client::popups().size() == 1; }, 30000));
         QCOMPARE(Client::popups().first()->windowTitle(), QStringLiteral("after the flood"));
         QCOMPARE(c.m->noticeSoundRequests(), 1);

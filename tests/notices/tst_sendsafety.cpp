@@ -6,13 +6,12 @@
 #include "core/U_datamodule.h"
 #include "U_main.h"
 #include "accounts/U_yhxxpz.h"
-#include "navbar.h"
 #include "notices/U_fstz.h"
 #include "notices/U_tzll.h"
 #include "core/datagram.h"
 #include "platform/system.h"
 #include "platform/messagebox.h"
-#include "testgui.h"
+#include "loggedinclient.h"
 #include "vekapplication.h"
 
 #include <QAction>
@@ -71,52 +70,37 @@ void addCompany(const TestWorld& w, int people, int online, bool demoPlant = fal
     w.sql(QStringLiteral("vek"), sql + QStringLiteral("commit;"));
 }
 
-struct Client {
-    TestWorld w;
-    MessageRecorder boxes;
+struct Client : LoggedInClient {
     QUdpSocket inbox;
-    std::unique_ptr<TDataModule1> dm;
-    std::unique_ptr<Tmain> m;
     QPointer<Tyhxxpz> staff;
     int people;
     QList<QByteArray> got; // every datagram at the online workstations, read as it arrives
 
-    Client(int people, int online) : people(people)
+    Client(int people, int online)
+        : LoggedInClient({.rows = [people, online](const TestWorld& w) {
+              addCompany(w, people, online);
+              w.sql(QStringLiteral("vek"), QStringLiteral(
+                  "insert into tbl_jxry(code,name,vekyhm,zy) values('KPTA1','一值甲','KPTA1','汽机');"
+                  "insert into tbl_main(bh,xt,lx,zt,fsr,fsrgh,jsr,jsrgh,fsrq,jsrq,sfcy) values('{1}','消息','通知','一','李四','10232','张三','10231','2027-01-01','2027-01-01','否');"
+                  "insert into tbl_main(bh,xt,lx,zt,fsr,fsrgh,jsr,jsrgh,fsrq,jsrq,sfcy) values('{2}','消息','通知','二','李四','10232','张三','10231','2027-01-02','2027-01-02','否')"));
+          }}),
+          people(people)
     {
-        const quint16 port = freeUdpPort();
+        quint16 port = freeUdpPort();
+        while (port == this->port())
+            port = freeUdpPort();
         if (!inbox.bind(QHostAddress(kOnline), port))
             qFatal("cannot listen on %s:%u", qPrintable(kOnline), port);
         QObject::connect(&inbox, &QUdpSocket::readyRead, [this] {
             while (inbox.hasPendingDatagrams())
                 got << inbox.receiveDatagram().data();
         });
-        addCompany(w, people, online);
-        w.sql(QStringLiteral("vek"), QStringLiteral(
-            "insert into tbl_jxry(code,name,vekyhm,zy) values('KPTA1','一值甲','KPTA1','汽机');"
-            "insert into tbl_main(bh,xt,lx,zt,fsr,fsrgh,jsr,jsrgh,fsrq,jsrq,sfcy) values('{1}','消息','通知','一','李四','10232','张三','10231','2027-01-01','2027-01-01','否');"
-            "insert into tbl_main(bh,xt,lx,zt,fsr,fsrgh,jsr,jsrgh,fsrq,jsrq,sfcy) values('{2}','消息','通知','二','李四','10232','张三','10231','2027-01-02','2027-01-02','否')"));
-        Settings s = w.settings();
-        s.port = freeUdpPort();
-        while (s.port == port)
-            s.port = freeUdpPort();
-        dm = std::make_unique<TDataModule1>(s, w.workstation());
-        dm->cur_user = {QStringLiteral("张三"), QStringLiteral("10231"), QStringLiteral("pw"), QStringLiteral("10.0.0.8"),
-                        QStringLiteral("20010101")};
-        m = std::make_unique<Tmain>(*dm, plantPages());
         // The client listens on its own port; what it sends goes to the test's port (a workstation's
         // notice port is the same everywhere, but two programs here cannot both hold it).
         const_cast<Settings&>(dm->settings()).port = port;
         m->show();
     }
-    ~Client()
-    {
-        delete staff.data();
-        VekApplication::instance()->destroyOwned();
-        m.reset();
-    }
 
-    void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
-    void navigate(const QString& caption) { click(childOf<NavBar>(*m, "RzGroupBar1")->findItem(caption)); }
     Tfstz* page() const { return qobject_cast<Tfstz*>(m->page(Tmain::Page::Send)); }
     bool received(int n)
     {
@@ -223,7 +207,7 @@ private Q_SLOTS:
             return sendFails && made == c.people ? QStringLiteral("{G1}") : QStringLiteral("{G%1}").arg(made);
         });
         c.navigate(QStringLiteral("通知浏览"));
-        c.staff = new Tyhxxpz(*c.dm, c.m.get());
+        c.staff = c.adopt(new Tyhxxpz(*c.dm, c.m.get()));
         c.staff->show();
         QCOMPARE(c.staff->findChild<QTableWidget*>(QStringLiteral("DBGrid1"))->rowCount(), 1);
 
@@ -358,12 +342,7 @@ private Q_SLOTS:
         const int online = 100;
         addCompany(w, 400, online, true);
         QProcess station;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("VEKORA_CONFIG"), w.writeIni(QStringLiteral("[network]\nport=%1\n").arg(ownPort)));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), w.dir());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), w.dir() + QStringLiteral("/config"));
-        station.setProcessEnvironment(env);
+        station.setProcessEnvironment(clientEnvironment(w, w.writeIni(QStringLiteral("[network]\nport=%1\n").arg(ownPort))));
         station.setWorkingDirectory(w.dir());
         station.start(QStringLiteral(VEK_STATION), {});
         QVERIFY(station.waitForStarted());

@@ -56,12 +56,8 @@ class Client {
 public:
     Client(TestWorld& w, const Xvfb& x, const QString& ini)
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        QProcessEnvironment env = clientEnvironment(w, ini, QStringLiteral("xcb"));
         env.insert(QStringLiteral("DISPLAY"), x.display);
-        env.insert(QStringLiteral("VEKORA_CONFIG"), ini);
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), w.dir());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), w.dir() + QStringLiteral("/config"));
         m_p.setProcessEnvironment(env);
         m_p.setWorkingDirectory(w.dir());
         m_p.start(QStringLiteral(VEK_STATION), {});

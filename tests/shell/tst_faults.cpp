@@ -11,7 +11,7 @@
 #include "notices/U_fstz.h"
 #include "notices/U_tzll.h"
 #include "plantdb.h"
-#include "testgui.h"
+#include "loggedinclient.h"
 #include "vekapplication.h"
 
 #include <QAction>
@@ -39,43 +39,28 @@ const QString kNewPassword = QStringLiteral("Abc123");
 
 // Zhang San (10231) of team 200101 in the information centre's department, with two unread notices
 // from Li Si, a directory row with his MIS password and one configured maintenance account.
-struct Client {
-    TestWorld w;
-    MessageRecorder boxes;
-    std::unique_ptr<TDataModule1> dm;
-    std::unique_ptr<Tmain> m;
+struct Client : LoggedInClient {
     QPointer<Tyhxxpz> staff;
 
     Client()
+        : LoggedInClient({.rows = [](const TestWorld& w) {
+                              w.sql(QStringLiteral("vek"), QStringLiteral(
+                                  "insert into tbl_dzb(code,name,vekyhm,zxip) values('20','厂部',null,'');"
+                                  "insert into tbl_dzb(code,name,vekyhm,zxip) values('2001','运行部',null,'');"
+                                  "insert into tbl_dzb(code,name,vekyhm,zxip) values('200101','集控一值','','');"
+                                  "insert into tbl_dzb(code,name,vekyhm,zxip) values('20010101','张三','10231','');"
+                                  "insert into tbl_dzb(code,name,vekyhm,zxip) values('20010102','李四','10232','');"
+                                  "insert into tbl_jxry(code,name,vekyhm,zy) values('KPTA1','一值甲','KPTA1','汽机');"
+                                  "insert into tbl_main(bh,xt,lx,zt,fsr,fsrgh,jsr,jsrgh,fsrq,jsrq,sfcy) values('{1}','消息','通知','一','李四','10232','张三','10231','2026-12-01','2026-12-01','否');"
+                                  "insert into tbl_main(bh,xt,lx,zt,fsr,fsrgh,jsr,jsrgh,fsrq,jsrq,sfcy) values('{2}','消息','通知','二','李四','10232','张三','10231','2026-12-02','2026-12-02','否')"));
+                              w.sql(QStringLiteral("hr"), QStringLiteral(
+                                  "insert into table_zd(code,name,rycode,password) values('20010101','张三','10231','旧pw')"));
+                          },
+                          .settings = [](Settings& s) { s.port = 0; },
+                          .user = zhangSan(QStringLiteral("40830201"))})
     {
-        w.sql(QStringLiteral("vek"), QStringLiteral(
-            "insert into tbl_dzb(code,name,vekyhm,zxip) values('20','厂部',null,'');"
-            "insert into tbl_dzb(code,name,vekyhm,zxip) values('2001','运行部',null,'');"
-            "insert into tbl_dzb(code,name,vekyhm,zxip) values('200101','集控一值','','');"
-            "insert into tbl_dzb(code,name,vekyhm,zxip) values('20010101','张三','10231','');"
-            "insert into tbl_dzb(code,name,vekyhm,zxip) values('20010102','李四','10232','');"
-            "insert into tbl_jxry(code,name,vekyhm,zy) values('KPTA1','一值甲','KPTA1','汽机');"
-            "insert into tbl_main(bh,xt,lx,zt,fsr,fsrgh,jsr,jsrgh,fsrq,jsrq,sfcy) values('{1}','消息','通知','一','李四','10232','张三','10231','2026-12-01','2026-12-01','否');"
-            "insert into tbl_main(bh,xt,lx,zt,fsr,fsrgh,jsr,jsrgh,fsrq,jsrq,sfcy) values('{2}','消息','通知','二','李四','10232','张三','10231','2026-12-02','2026-12-02','否')"));
-        w.sql(QStringLiteral("hr"), QStringLiteral(
-            "insert into table_zd(code,name,rycode,password) values('20010101','张三','10231','旧pw')"));
-        Settings s = w.settings();
-        s.port = 0;
-        dm = std::make_unique<TDataModule1>(s, w.workstation());
-        dm->cur_user = {QStringLiteral("张三"), QStringLiteral("10231"), QStringLiteral("pw"), QStringLiteral("10.0.0.8"),
-                        QStringLiteral("40830201")};
-        m = std::make_unique<Tmain>(*dm, plantPages());
         m->show();
     }
-    ~Client()
-    {
-        delete staff.data();
-        VekApplication::instance()->destroyOwned();
-        m.reset();
-    }
-
-    void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
-    void navigate(const QString& caption) { click(childOf<NavBar>(*m, "RzGroupBar1")->findItem(caption)); }
 
     // Everything in the four databases, table by table.
     QStringList contents() const
@@ -159,7 +144,7 @@ void prepare(Client& c, const QString& action)
         c.navigate(QStringLiteral("MIS口令更改"));
         QVERIFY(qobject_cast<Tggkl*>(c.m->page(Tmain::Page::Password)));
     } else if (action == QLatin1String("staff")) {
-        c.staff = new Tyhxxpz(*c.dm, c.m.get());
+        c.staff = c.adopt(new Tyhxxpz(*c.dm, c.m.get()));
         c.staff->show();
         QCOMPARE(c.staff->findChild<QTableWidget*>(QStringLiteral("DBGrid1"))->rowCount(), 1);
     } else if (action == QLatin1String("defect")) {

@@ -8,7 +8,7 @@
 #include "navbar.h"
 #include "notices/U_tzll.h"
 #include "platform/showrequest.h"
-#include "testgui.h"
+#include "loggedinclient.h"
 #include "vekapplication.h"
 
 #include <QDate>
@@ -28,30 +28,22 @@ using namespace vek;
 
 namespace {
 
-struct World {
-    TestWorld w;
-    MessageRecorder boxes;
-    std::unique_ptr<TDataModule1> dm;
-    std::unique_ptr<Tmain> m;
-
+struct World : LoggedInClient {
     explicit World(const QString& yhm = QStringLiteral("10231"), const QString& code = QStringLiteral("20010101"))
+        : LoggedInClient({.rows = [](const TestWorld& w) {
+                              w.sql(QStringLiteral("vek"), QStringLiteral(
+                                  "insert into tbl_dzb(code,name,vekyhm,zxip) values('20','厂部',null,'');"
+                                  "insert into tbl_dzb(code,name,vekyhm,zxip) values('2001','运行部',null,'');"
+                                  "insert into tbl_dzb(code,name,vekyhm,zxip) values('200101','集控一值',null,'');"
+                                  "insert into tbl_dzb(code,name,vekyhm,zxip,oayhm) values('20010101','张三','10231','10.0.0.8','zhangsan');"
+                                  "insert into tbl_main(bh,xt,lx,zt,fsr,jsrgh,fsrq,jsrq,sfcy) values('{1}','消息','通知','未读一','李四','10231','2026-12-01','2026-12-02','否');"
+                                  "insert into tbl_main(bh,xt,lx,zt,fsr,jsrgh,fsrq,jsrq,sfcy) values('{2}','OA','通知','已读','李四','10231','2026-12-03','2026-12-04','是');"
+                                  "insert into tbl_main(bh,xt,lx,zt,fsr,jsrgh,fsrq,jsrq,sfcy) values('{3}','缺陷','通知','未读二','王五','10231','2026-12-05','2026-12-06','否');"
+                                  "insert into tbl_main(bh,xt,lx,zt,fsr,jsrgh,fsrq,jsrq,sfcy) values('{4}','OA','通知','OA名下','王五','zhangsan','2026-12-07','2026-12-07','否')"));
+                          },
+                          .settings = [](Settings& s) { s.port = 0; },
+                          .user = {QStringLiteral("张三"), yhm, QStringLiteral("pw"), QStringLiteral("10.0.0.8"), code}})
     {
-        w.sql(QStringLiteral("vek"), QStringLiteral(
-            "insert into tbl_dzb(code,name,vekyhm,zxip,oayhm) values('20010101','张三','10231','10.0.0.8','zhangsan');"
-            "insert into tbl_main(bh,xt,lx,zt,fsr,jsrgh,fsrq,jsrq,sfcy) values('{1}','消息','通知','未读一','李四','10231','2026-12-01','2026-12-02','否');"
-            "insert into tbl_main(bh,xt,lx,zt,fsr,jsrgh,fsrq,jsrq,sfcy) values('{2}','OA','通知','已读','李四','10231','2026-12-03','2026-12-04','是');"
-            "insert into tbl_main(bh,xt,lx,zt,fsr,jsrgh,fsrq,jsrq,sfcy) values('{3}','缺陷','通知','未读二','王五','10231','2026-12-05','2026-12-06','否');"
-            "insert into tbl_main(bh,xt,lx,zt,fsr,jsrgh,fsrq,jsrq,sfcy) values('{4}','OA','通知','OA名下','王五','zhangsan','2026-12-07','2026-12-07','否')"));
-        Settings s = w.settings();
-        s.port = 0;
-        dm = std::make_unique<TDataModule1>(s, w.workstation());
-        dm->cur_user = {QStringLiteral("张三"), yhm, QStringLiteral("pw"), QStringLiteral("10.0.0.8"), code};
-        m = std::make_unique<Tmain>(*dm, plantPages());
-    }
-    ~World()
-    {
-        VekApplication::instance()->destroyOwned();
-        m.reset();
     }
     template <class T>
     T* child(const char* name) const
@@ -178,7 +170,7 @@ private Q_SLOTS:
         QVERIFY(!d.m->isVisible());
         QVERIFY(!send && !d.m->page(Tmain::Page::Send) && !d.m->browser() && !d.m->page(Tmain::Page::Password));
         QVERIFY(mis && d.m->page(Tmain::Page::MisDefects));
-        QVERIFY(d.boxes.boxes.isEmpty());
+        QVERIFY2(d.boxes.boxes.isEmpty(), qPrintable(d.boxes.boxes.isEmpty() ? QString() : d.boxes.boxes.first().text));
         // Showing again lands on the browser with the unread notices.
         d.m->miPropertiesClick();
         QVERIFY(d.m->isVisible());

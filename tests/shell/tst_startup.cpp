@@ -5,7 +5,7 @@
 #include "core/U_datamodule.h"
 #include "U_main.h"
 #include "startup.h"
-#include "testgui.h"
+#include "loggedinclient.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,11 +35,8 @@ struct ClientRun {
     ClientRun(const TestWorld& w, const QString& ini, const QString& name, const QString& program = {})
     {
         log = w.dir() + QLatin1Char('/') + name + QStringLiteral(".boxes");
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("VEKORA_CONFIG"), ini);
+        QProcessEnvironment env = clientEnvironment(w, ini);
         env.insert(QStringLiteral("VEKORA_MESSAGE_LOG"), log);
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), w.dir());
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(w.dir());
         process.setProgram(program.isEmpty() ? QStringLiteral(VEK_TEST_BIN_DIR "/P_vekclient") : program);
@@ -245,19 +242,18 @@ private Q_SLOTS:
     // Destroying a never-shown main window clears the online address with the empty login name.
     void destructionClearsTheOnlineAddress()
     {
-        TestWorld w;
-        w.sql(QStringLiteral("vek"), QStringLiteral("insert into tbl_dzb(code,name,vekyhm,zxip) values('20','厂部','','10.0.0.7');"
-                                                    "insert into tbl_dzb(code,name,vekyhm,zxip) values('2001','张三','10231','10.0.0.8')"));
-        Settings s = w.settings();
-        s.port = freeUdpPort();
-        TDataModule1 dm(s, w.workstation());
-        StatementTrace trace(w);
-        {
-            Tmain m(dm, plantPages());
-        }
+        LoggedInClient c({.rows = [](const TestWorld& w) {
+                              w.sql(QStringLiteral("vek"), QStringLiteral("insert into tbl_dzb(code,name,vekyhm,zxip) values('20','厂部','','10.0.0.7');"
+                                                                          "insert into tbl_dzb(code,name,vekyhm,zxip) values('2001','张三','10231','10.0.0.8')"));
+                          },
+                          .user = {},
+                          .mainWindow = false});
+        StatementTrace trace(c.w);
+        c.openMainWindow();
+        c.m.reset();
         QCOMPARE(trace.texts(QStringLiteral("ADOConnection1")),
                  QStringList{QStringLiteral("update tbl_dzb set zxip='' \r\n where vekyhm=''")});
-        QCOMPARE(w.rows(QStringLiteral("vek"), QStringLiteral("select code, zxip from tbl_dzb order by code")),
+        QCOMPARE(c.w.rows(QStringLiteral("vek"), QStringLiteral("select code, zxip from tbl_dzb order by code")),
                  (QList<QStringList>{{"20", ""}, {"2001", "10.0.0.8"}}));
     }
 };

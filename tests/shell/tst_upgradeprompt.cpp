@@ -8,7 +8,7 @@
 #include "accounts/U_dl.h"
 #include "core/db/vekerror.h"
 #include "core/settings.h"
-#include "testgui.h"
+#include "loggedinclient.h"
 #include "vekapplication.h"
 
 #include <QFile>
@@ -50,15 +50,19 @@ bool whilePromptOpen(VersionCheck& check, const std::function<void(Tsjts*)>& ins
     return true;
 }
 
-struct Client {
-    TestWorld w;
-    std::unique_ptr<TDataModule1> dm;
+// A client before the login whose executable is version 2.1.2.7, the main catalog announcing `announced`
+// (nothing when empty), and the periodic check as the main window runs it; the main window itself only
+// once a test opens it.
+struct Client : LoggedInClient {
     std::unique_ptr<VersionCheck> check;
     explicit Client(const QString& announced)
+        : LoggedInClient({.rows = [announced](const TestWorld& w) {
+                              if (!announced.isEmpty())
+                                  w.sql(QStringLiteral("vek"), QStringLiteral("insert into tbl_sys(yhm,kl) values('softvercheck','%1')").arg(announced));
+                          },
+                          .user = {},
+                          .mainWindow = false})
     {
-        if (!announced.isEmpty())
-            w.sql(QStringLiteral("vek"), QStringLiteral("insert into tbl_sys(yhm,kl) values('softvercheck','%1')").arg(announced));
-        dm = std::make_unique<TDataModule1>(w.settings(), w.workstation());
         dm->setExecutablePath(QStringLiteral(VEK_BIN_DIR "/P_vekclient")); // version 2.1.2.7
         check = std::make_unique<VersionCheck>(*dm);
     }
@@ -140,15 +144,14 @@ private Q_SLOTS:
     void buttonWithoutUpdaterClosesThePrompt()
     {
         Client c(QStringLiteral("2.1.2.8"));
-        MessageRecorder boxes;
         bool closedByButton = false;
         QVERIFY(whilePromptOpen(*c.check, [&](Tsjts* p) {
             childOf<QPushButton>(*p, "button1")->click();
             closedByButton = !p->isVisible();
         }));
         QVERIFY(closedByButton);
-        QCOMPARE(boxes.boxes.size(), 1);
-        QVERIFY2(boxes.boxes[0].text.contains(QStringLiteral("p_vekupd")), qPrintable(boxes.boxes[0].text));
+        QCOMPARE(c.boxes.boxes.size(), 1);
+        QVERIFY2(c.boxes.boxes[0].text.contains(QStringLiteral("p_vekupd")), qPrintable(c.boxes.boxes[0].text));
         QVERIFY(!VekApplication::instance()->endRequested());
     }
 
@@ -189,33 +192,28 @@ private Q_SLOTS:
     void ticksGoOnWhileThePromptIsOpen()
     {
         Client c(QStringLiteral("2.1.2.8"));
-        MessageRecorder boxes;
-        Settings s = c.w.settings();
-        s.port = 0;
-        auto dm = std::make_unique<TDataModule1>(s, c.w.workstation());
-        dm->setExecutablePath(QStringLiteral(VEK_BIN_DIR "/P_vekclient"));
-        auto mainWindow = std::make_unique<Tmain>(*dm, plantPages());
+        c.openMainWindow();
         StatementTrace trace(c.w);
         const auto checks = [&] {
             return trace.texts(QStringLiteral("ADOConnection1")).count(QStringLiteral("select kl from tbl_sys where yhm='softvercheck'"));
         };
         // Should the prompt hold a loop of its own, it is ended from outside so that the test goes on.
-        QTimer::singleShot(3000, mainWindow.get(), [&] {
-            if (mainWindow->versionCheck().prompt())
-                mainWindow->versionCheck().prompt()->done(0);
+        QTimer::singleShot(3000, c.m.get(), [&] {
+            if (c.m->versionCheck().prompt())
+                c.m->versionCheck().prompt()->done(0);
         });
-        childOf<QTimer>(*mainWindow, "Timer_vercheck")->setInterval(50);
-        QVERIFY(QTest::qWaitFor([&] { return mainWindow->versionCheck().prompt() && mainWindow->versionCheck().prompt()->isVisible(); }, 2000));
+        childOf<QTimer>(*c.m, "Timer_vercheck")->setInterval(50);
+        QVERIFY(QTest::qWaitFor([&] { return c.m->versionCheck().prompt() && c.m->versionCheck().prompt()->isVisible(); }, 2000));
         const int whenOpened = checks();
         QTest::qWait(500);
-        QVERIFY(mainWindow->versionCheck().prompt()->isVisible());
-        QCOMPARE(QApplication::activeModalWidget(), mainWindow->versionCheck().prompt());
+        QVERIFY(c.m->versionCheck().prompt()->isVisible());
+        QCOMPARE(QApplication::activeModalWidget(), c.m->versionCheck().prompt());
         QVERIFY2(checks() >= whenOpened + 3, qPrintable(QStringLiteral("%1 checks, %2 when the prompt opened").arg(checks()).arg(whenOpened)));
         QCOMPARE(prompts().size(), 1);
-        QVERIFY(boxes.boxes.isEmpty());
-        mainWindow->versionCheck().prompt()->done(0);
-        delete mainWindow->versionCheck().prompt(); // the next run starts without a prompt
-        mainWindow.reset();
+        QVERIFY(c.boxes.boxes.isEmpty());
+        c.m->versionCheck().prompt()->done(0);
+        delete c.m->versionCheck().prompt(); // the next run starts without a prompt
+        c.m.reset();
     }
 
     void checkErrorsReachTheCaller()

@@ -9,7 +9,7 @@
 #include "notices/U_tzll.h"
 #include "core/datagram.h"
 #include "platform/system.h"
-#include "testgui.h"
+#include "loggedinclient.h"
 #include "xserver.h"
 #include "vekapplication.h"
 
@@ -43,12 +43,8 @@ bool xdotool(const QStringList& args, QString* out = nullptr)
 // account KPTA2 into its login dialog; its notice port is `port`.
 bool startLoggedIn(QProcess& client, TestWorld& w, const QString& display, quint16 port)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    QProcessEnvironment env = clientEnvironment(w, w.writeIni(QStringLiteral("[network]\nport=%1\n").arg(port)), QStringLiteral("xcb"));
     env.insert(QStringLiteral("DISPLAY"), display);
-    env.insert(QStringLiteral("VEKORA_CONFIG"), w.writeIni(QStringLiteral("[network]\nport=%1\n").arg(port)));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), w.dir());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), w.dir() + QStringLiteral("/config"));
     client.setProcessEnvironment(env);
     client.setWorkingDirectory(w.dir());
     client.start(QStringLiteral(VEK_BIN_DIR "/P_vekclient"), {});
@@ -127,60 +123,45 @@ private Q_SLOTS:
 
     void hotKeyShowsTheHiddenWindow()
     {
-        TestWorld w;
-        MessageRecorder boxes;
-        Settings s = w.settings();
-        s.port = 0;
-        TDataModule1 dm(s, w.workstation());
-        dm.cur_user.cur_yhm = QStringLiteral("10231");
-        {
-            Tmain m(dm, plantPages());
-            m.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&m));
-            m.close(); // hides
-            QVERIFY(!m.isVisible());
-            QTest::qWait(200);
-            QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+b")}));
-            QVERIFY2(QTest::qWaitFor([&] { return m.isVisible(); }, 10000), "Ctrl+Alt+B did not show the window");
-            QCOMPARE(childOf<QLabel>(m, "pt_title")->text(), QStringLiteral("通知浏览"));
-            // On a visible window it changes nothing.
-            QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+b")}));
-            QTest::qWait(300);
-            QVERIFY(m.isVisible());
-            VekApplication::instance()->destroyOwned();
-        }
+        LoggedInClient c({.settings = [](Settings& s) { s.port = 0; }, .user = LoggedInClient::loginName(QStringLiteral("10231"))});
+        Tmain& m = *c.m;
+        m.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&m));
+        m.close(); // hides
+        QVERIFY(!m.isVisible());
+        QTest::qWait(200);
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+b")}));
+        QVERIFY2(QTest::qWaitFor([&] { return m.isVisible(); }, 10000), "Ctrl+Alt+B did not show the window");
+        QCOMPARE(childOf<QLabel>(m, "pt_title")->text(), QStringLiteral("通知浏览"));
+        // On a visible window it changes nothing.
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+b")}));
+        QTest::qWait(300);
+        QVERIFY(m.isVisible());
     }
 
     // A notice pops up without taking the keyboard from what the user is typing in.
     void popupLeavesTheFocus()
     {
-        TestWorld w;
-        MessageRecorder boxes;
-        Settings s = w.settings();
-        s.port = freeUdpPort();
-        TDataModule1 dm(s, w.workstation());
-        {
-            Tmain m(dm, plantPages());
-            m.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&m));
-            m.activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(&m));
-            childOf<QLineEdit>(m.browser(), "RzEdit1")->setVisible(true);
-            childOf<QWidget>(m.browser(), "Panel5")->setVisible(true);
-            childOf<QLineEdit>(m.browser(), "RzEdit1")->setFocus();
-            QTRY_VERIFY(childOf<QLineEdit>(m.browser(), "RzEdit1")->hasFocus());
-            m.IdUDPServerUDPRead("show|通知|消息|x");
-            QVERIFY(QTest::qWaitFor([] {
-                for (QWidget* t : QApplication::topLevelWidgets())
-                    if (qobject_cast<Ttctz*>(t) && t->isVisible())
-                        return true;
-                return false;
-            }, 5000));
-            QTest::qWait(300);
-            QCOMPARE(QApplication::activeWindow(), static_cast<QWidget*>(&m));
-            QVERIFY(childOf<QLineEdit>(m.browser(), "RzEdit1")->hasFocus());
-            VekApplication::instance()->destroyOwned();
-        }
+        LoggedInClient c({.user = {}});
+        Tmain& m = *c.m;
+        m.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&m));
+        m.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&m));
+        childOf<QLineEdit>(m.browser(), "RzEdit1")->setVisible(true);
+        childOf<QWidget>(m.browser(), "Panel5")->setVisible(true);
+        childOf<QLineEdit>(m.browser(), "RzEdit1")->setFocus();
+        QTRY_VERIFY(childOf<QLineEdit>(m.browser(), "RzEdit1")->hasFocus());
+        m.IdUDPServerUDPRead("show|通知|消息|x");
+        QVERIFY(QTest::qWaitFor([] {
+            for (QWidget* t : QApplication::topLevelWidgets())
+                if (qobject_cast<Ttctz*>(t) && t->isVisible())
+                    return true;
+            return false;
+        }, 5000));
+        QTest::qWait(300);
+        QCOMPARE(QApplication::activeWindow(), static_cast<QWidget*>(&m));
+        QVERIFY(childOf<QLineEdit>(m.browser(), "RzEdit1")->hasFocus());
     }
 
     // A log-out, a shutdown or the loss of the display ends the client as "退出" does: the user is no
@@ -303,14 +284,10 @@ private Q_SLOTS:
         QFile::setPermissions(updater, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
         QProcess client;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        QProcessEnvironment env = clientEnvironment(w, w.writeIni(QStringLiteral("[network]\nport=%1\n").arg(freeUdpPort())), QStringLiteral("xcb"));
         env.insert(QStringLiteral("DISPLAY"), g_display);
-        env.insert(QStringLiteral("VEKORA_CONFIG"), w.writeIni(QStringLiteral("[network]\nport=%1\n").arg(freeUdpPort())));
         // The shipped client shows every box to the person: it does not log them where this names.
         env.insert(QStringLiteral("VEKORA_MESSAGE_LOG"), w.dir() + QStringLiteral("/boxes"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), w.dir());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), w.dir() + QStringLiteral("/config"));
         client.setProcessEnvironment(env);
         client.setWorkingDirectory(w.dir());
         client.start(folder + QStringLiteral("/P_vekclient"), {});

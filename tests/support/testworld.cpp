@@ -305,6 +305,16 @@ QString WorkstationClock::stamp() const
 }
 
 
+QProcessEnvironment clientEnvironment(const TestWorld& w, const QString& ini, const QString& platform)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    env.insert(QStringLiteral("VEKORA_CONFIG"), ini);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), w.dir());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), w.dir() + QStringLiteral("/config"));
+    return env;
+}
+
 #ifndef Q_OS_WIN
 QString machineLibrary(const QByteArray& name)
 {

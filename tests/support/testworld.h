@@ -4,6 +4,7 @@
 #include "core/workstation.h"
 
 #include <QList>
+#include <QProcessEnvironment>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -72,6 +73,11 @@ void writeBytes(const QString& path, const QByteArray& bytes);
 
 // The text of the VekError that `action` throws, or "(no error)" when it throws none.
 QString errorOf(const std::function<void()>& action);
+
+// The environment of a client program (or a station) started in the world: this process's, with the
+// settings file `ini`, the world's folder as the runtime and configuration folders, and the platform
+// plugin given. Such a program runs in the world's folder too.
+QProcessEnvironment clientEnvironment(const TestWorld& w, const QString& ini, const QString& platform = QStringLiteral("offscreen"));
 
 #ifndef Q_OS_WIN
 // The machine's file of the shared library `name` (e.g. "libz.so.1"): the one this process has mapped,
