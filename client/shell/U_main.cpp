@@ -3,7 +3,6 @@
 #include "ui_U_main.h"
 
 #include "core/U_datamodule.h"
-#include "core/db/sqltext.h"
 #include "core/db/vekerror.h"
 #include "navbar.h"
 #include "U_sjts.h"
@@ -30,7 +29,7 @@
 namespace vek {
 
 Tmain::Tmain(TDataModule1& dm, const PageRegistry& pages, QWidget* parent)
-    : QMainWindow(parent), Query1(&dm.ADOConnection1), qry_qd(&dm.ADOConnection169), m_catchUpQuery(&dm.ADOConnection1),
+    : QMainWindow(parent), qry_qd(&dm.ADOConnection169), m_catchUpQuery(&dm.ADOConnection1),
       ui(std::make_unique<Ui::Tmain>()), m_dm(dm)
 {
     ui->setupUi(this);
@@ -166,10 +165,14 @@ void Tmain::setUpNavigation()
 
     auto wire = [this](NavGroup* g, int i, void (Tmain::*handler)(QToolButton*)) {
         QToolButton* b = g->item(i);
-        connect(b, &QToolButton::clicked, this, [this, b, handler] { (this->*handler)(b); });
+        connect(b, &QToolButton::clicked, this, [this, b, handler] { atSlotBoundary([&] { (this->*handler)(b); }); });
     };
-    connect(RzGroup3->item(0), &QToolButton::clicked, this, [this] { showSignIn(attendanceMorning(qry_qd, m_dm.cur_user, m_dm.workstation())); });
-    connect(RzGroup3->item(1), &QToolButton::clicked, this, [this] { showSignIn(attendanceAfternoon(qry_qd, m_dm.cur_user, m_dm.workstation())); });
+    connect(RzGroup3->item(0), &QToolButton::clicked, this, [this] {
+        atSlotBoundary([this] { showSignIn(attendanceMorning(qry_qd, m_dm.cur_user, m_dm.workstation())); });
+    });
+    connect(RzGroup3->item(1), &QToolButton::clicked, this, [this] {
+        atSlotBoundary([this] { showSignIn(attendanceAfternoon(qry_qd, m_dm.cur_user, m_dm.workstation())); });
+    });
     wire(RzGroup2, 0, &Tmain::RzGroup2Items0Click);
     wire(RzGroup2, 1, &Tmain::RzGroup2Items1Click);
     wire(RzGroup4, 0, &Tmain::RzGroup4Items0Click);
