@@ -44,7 +44,7 @@ class ShowRequestServer;
 // pages, status bar; the tray icon with its flashing, the global hot key and the show request. Closing
 // it only hides it; "退出" ends the client after a question. Its creation binds the notice port; its
 // destruction clears the user's online address.
-class Tmain : public QMainWindow {
+class Tmain final : public QMainWindow {
     Q_OBJECT
 public:
     // Builds its pages from `pages`. Throws VekError with the socket's text when the notice port cannot

@@ -15,7 +15,7 @@ class TDataModule1;
 
 // The upgrade prompt: says that a newer client exists; its one button hands over to the updater. It
 // has no title-bar buttons, so the only way on is the upgrade.
-class Tsjts : public QDialog {
+class Tsjts final : public QDialog {
     Q_OBJECT
 public:
     explicit Tsjts(TDataModule1& dm, QWidget* parent = nullptr);
