@@ -254,6 +254,57 @@ private Q_SLOTS:
                                     NoticeWriter::noticeDatagram(QStringLiteral("fourth"))}));
     }
 
+    // Two clients in one process (two data modules on one catalog) keep their workstations apart: each
+    // one's GUIDs and clock go into its own rows, each one's trace sees its own statements (its send's
+    // own connection on the send's thread included) and nothing of the other's, and each lists only
+    // its own sends under way.
+    void workstationsKeptApart()
+    {
+        TestWorld w;
+        QUdpSocket inbox;
+        QVERIFY(inbox.bind(QHostAddress::LocalHost, 0));
+        const auto other = std::make_shared<Workstation>();
+        const TDataModule1 a(w.settings(), w.workstation());
+        const TDataModule1 b(w.settings(), other);
+        a.workstation().setGuidSource([] { return QStringLiteral("{A}"); });
+        b.workstation().setGuidSource([] { return QStringLiteral("{B}"); });
+        const WorkstationClock clockA(a.workstation(), QDateTime(QDate(2031, 12, 31), QTime(23, 59, 59)));
+        const WorkstationClock clockB(b.workstation(), QDateTime(QDate(2032, 2, 29), QTime(8, 0)));
+        StatementTrace traceA(a.workstation());
+        StatementTrace traceB(b.workstation());
+        const auto sendOf = [&](const TDataModule1& dm) {
+            const QDateTime now = dm.workstation().now();
+            const Notice n{QStringLiteral("交接"), now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                           now.toString(QStringLiteral("yyyy-MM-dd")), now.toString(QStringLiteral("yyyy-MM-dd")),
+                           QStringLiteral("系统"), QStringLiteral("sys")};
+            auto send = std::make_unique<NoticeSend>(
+                dm.ADOConnection1,
+                NoticeWriter::deliveries(n, {{dm.workstation().newGuid(), QStringLiteral("张三"), QStringLiteral("10231"),
+                                              QStringLiteral("127.0.0.1")}}),
+                inbox.localPort());
+            dm.workstation().track(send.get());
+            return send;
+        };
+        const auto sendA = sendOf(a);
+        const auto sendB = sendOf(b);
+        QSignalSpy endedA(sendA.get(), &NoticeSend::ended);
+        QSignalSpy endedB(sendB.get(), &NoticeSend::ended);
+        sendA->start();
+        sendB->start();
+        QCOMPARE(a.workstation().sendsUnderWay(), QList<NoticeSend*>{sendA.get()});
+        QCOMPARE(b.workstation().sendsUnderWay(), QList<NoticeSend*>{sendB.get()});
+        QTRY_VERIFY_WITH_TIMEOUT(!endedA.isEmpty() && !endedB.isEmpty(), 10000);
+        QVERIFY(a.workstation().sendsUnderWay().isEmpty() && b.workstation().sendsUnderWay().isEmpty());
+
+        QCOMPARE(w.rows(QStringLiteral("vek"), QStringLiteral("select bh, fsrq from tbl_main order by bh")),
+                 (QList<QStringList>{{QStringLiteral("{A}"), clockA.day()},
+                                     {QStringLiteral("{B}"), clockB.day()}}));
+        const QString ofA = traceA.texts(QStringLiteral("ADOConnection1")).join(QLatin1Char('\n'));
+        const QString ofB = traceB.texts(QStringLiteral("ADOConnection1")).join(QLatin1Char('\n'));
+        QVERIFY2(ofA.contains(QStringLiteral("'{A}'")) && !ofA.contains(QStringLiteral("'{B}'")), qPrintable(ofA));
+        QVERIFY2(ofB.contains(QStringLiteral("'{B}'")) && !ofB.contains(QStringLiteral("'{A}'")), qPrintable(ofB));
+    }
+
     // A recipient whose address is no unicast address gets no datagram, but the row is stored like
     // everyone's, and the send's outcome names the address that got nothing.
     void sendToAnAddressThatIsRefused()
