@@ -93,6 +93,15 @@ void TestWorld::sql(const QString& role, const QString& script) const
         qFatal("fixture statement failed: %s", qPrintable(err));
 }
 
+void TestWorld::statement(const QString& role, const QString& text) const
+{
+    withDb(dbFile(role), [&](QSqlDatabase& db) {
+        QSqlQuery q(db);
+        if (!q.exec(text))
+            qFatal("fixture statement failed: %s: %s", qPrintable(text), qPrintable(q.lastError().text()));
+    });
+}
+
 QList<QStringList> TestWorld::rows(const QString& role, const QString& select) const
 {
     QList<QStringList> out;
