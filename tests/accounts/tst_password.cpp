@@ -76,10 +76,7 @@ struct Page {
     }
     QStringList passwords() const
     {
-        QStringList out;
-        for (const auto& r : w.rows(QStringLiteral("hr"), QStringLiteral("select rycode,password from table_zd where rycode is not null order by rycode")))
-            out << r.join(QLatin1Char('|'));
-        return out;
+        return w.lines(QStringLiteral("hr"), QStringLiteral("select rycode,password from table_zd where rycode is not null order by rycode"));
     }
     QString lastChange() const
     {

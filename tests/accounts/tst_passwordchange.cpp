@@ -44,17 +44,11 @@ struct World {
     }
     QStringList passwords() const
     {
-        QStringList out;
-        for (const auto& r : w.rows(QStringLiteral("hr"), QStringLiteral("select rycode,password from table_zd where rycode is not null order by rycode")))
-            out << r.join(QLatin1Char('|'));
-        return out;
+        return w.lines(QStringLiteral("hr"), QStringLiteral("select rycode,password from table_zd where rycode is not null order by rycode"));
     }
     QStringList stamps() const
     {
-        QStringList out;
-        for (const auto& r : w.rows(QStringLiteral("vek"), QStringLiteral("select vekyhm,zhxgklsj from tbl_dzb order by vekyhm")))
-            out << r.join(QLatin1Char('|'));
-        return out;
+        return w.lines(QStringLiteral("vek"), QStringLiteral("select vekyhm,zhxgklsj from tbl_dzb order by vekyhm"));
     }
     void exec(const QString& role, const QString& statement) const { w.statement(role, statement); }
     // Changes "旧 'pw" to "Abc123" while another workstation changes 10231's password as soon as the

@@ -87,18 +87,11 @@ struct Staff {
     }
     QStringList jxry() const
     {
-        QStringList out;
-        for (const auto& r : w.rows(QStringLiteral("vek"), QStringLiteral(
-                 "select code,name,password,vekyhm,zy,bz from tbl_jxry order by rowid")))
-            out << r.join(QLatin1Char('|'));
-        return out;
+        return w.lines(QStringLiteral("vek"), QStringLiteral("select code,name,password,vekyhm,zy,bz from tbl_jxry order by rowid"));
     }
     QStringList oaNames() const
     {
-        QStringList out;
-        for (const auto& r : w.rows(QStringLiteral("vek"), QStringLiteral("select code,oayhm from tbl_dzb order by code")))
-            out << r.join(QLatin1Char('|'));
-        return out;
+        return w.lines(QStringLiteral("vek"), QStringLiteral("select code,oayhm from tbl_dzb order by code"));
     }
     // What the grid shows, one line per row.
     QStringList grid() const

@@ -119,6 +119,14 @@ QList<QStringList> TestWorld::rows(const QString& role, const QString& select) c
     return out;
 }
 
+QStringList TestWorld::lines(const QString& role, const QString& select) const
+{
+    QStringList out;
+    for (const QStringList& row : rows(role, select))
+        out << row.join(QLatin1Char('|'));
+    return out;
+}
+
 void TestWorld::storeSoftware(const QString& yhts, const QString& diff, const QByteArray& program) const
 {
     withDb(dbFile(QStringLiteral("vek")), [&](QSqlDatabase& db) {

@@ -34,6 +34,8 @@ public:
     // Reads rows directly from a database, every value as text (null as "<null>").
     QList<QStringList> rows(const QString& role, const QString& select) const;
     QString value(const QString& role, const QString& select) const; // first column of the first row
+    // The rows as lines, the values of each joined by '|'.
+    QStringList lines(const QString& role, const QString& select) const;
     // Adds a row to the main catalog's tbl_soft, the program bound as a blob.
     void storeSoftware(const QString& yhts, const QString& diff, const QByteArray& program) const;
 
