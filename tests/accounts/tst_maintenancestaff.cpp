@@ -4,11 +4,8 @@
 
 #include "core/U_datamodule.h"
 #include "core/maintenancestaff.h"
-#include "testworld.h"
+#include "plantrows.h"
 
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTest>
 
 #include <memory>
@@ -34,37 +31,18 @@ struct World {
 
     World()
     {
-        w.sql(QStringLiteral("hr"), QStringLiteral(
-            "insert into table_zd(code,name,rycode) values('4083','检修部',null);"
-            "insert into table_zd(code,name,rycode) values('40830201','检修一班',null);"
-            "insert into table_zd(code,name,rycode) values('4083020107','李''四','07''1');"
-            "insert into table_zd(code,name,rycode) values('4083020108','周七','0108');"
-            "insert into table_person(rycode,ryname,bmm) values('07''1','李''四','4083020107');"
-            "insert into table_person(rycode,ryname,bmm) values('0108','周七','4083020108');"
-            "insert into table_person(rycode,ryname,bmm) values('0109','王九','4083020109')"));
-        w.sql(QStringLiteral("vek"), QStringLiteral(
-            "insert into tbl_jxry(code,name,password,vekyhm) values('KPTA1','一值甲','p''w','KPTA1');"
-            "insert into tbl_jxry(code,name,vekyhm,zy,bz) values('4083020107','李''四','07''1','汽机','检修一班');"
-            "insert into tbl_dzb(code,name,vekyhm,oayhm) values('4083','检修部',null,null);"
-            "insert into tbl_dzb(code,name,vekyhm,oayhm) values('4083020107','李''四','07''1','oa.li');"
-            "insert into tbl_dzb(code,name,vekyhm,oayhm) values('4083020108','周七','0108','oa.zhou')"));
+        writeMaintenanceDepartment(w);
         dm = std::make_unique<TDataModule1>(w.settings(), w.workstation());
         staff = std::make_unique<MaintenanceStaff>(*dm);
         staff->open();
     }
     QStringList jxry() const
     {
-        QStringList out;
-        for (const auto& r : w.rows(QStringLiteral("vek"), QStringLiteral("select code,name,password,vekyhm,zy,bz from tbl_jxry order by rowid")))
-            out << r.join(QLatin1Char('|'));
-        return out;
+        return w.lines(QStringLiteral("vek"), QStringLiteral("select code,name,password,vekyhm,zy,bz from tbl_jxry order by rowid"));
     }
     QStringList oaNames() const
     {
-        QStringList out;
-        for (const auto& r : w.rows(QStringLiteral("vek"), QStringLiteral("select code,oayhm from tbl_dzb order by code")))
-            out << r.join(QLatin1Char('|'));
-        return out;
+        return w.lines(QStringLiteral("vek"), QStringLiteral("select code,oayhm from tbl_dzb order by code"));
     }
     // The rows as shown: number, code, name, staff number, OA name.
     QStringList shown() const
@@ -78,18 +56,7 @@ struct World {
         }
         return out;
     }
-    void exec(const QString& statement) const
-    {
-        const QString name = QStringLiteral("fixture-direct");
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            db.setDatabaseName(w.dbFile(QStringLiteral("vek")));
-            QVERIFY(db.open());
-            QSqlQuery q(db);
-            QVERIFY2(q.exec(statement), qPrintable(q.lastError().text()));
-        }
-        QSqlDatabase::removeDatabase(name);
-    }
+    void exec(const QString& statement) const { w.statement(QStringLiteral("vek"), statement); }
     // A new row filled through the look-up of `staffNumber`.
     void addByLookup(const QString& staffNumber)
     {

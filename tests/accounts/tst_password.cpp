@@ -6,6 +6,7 @@
 #include "accounts/U_zc.h"
 #include "accounts/strengthmeter.h"
 #include "platform/messagebox.h"
+#include "plantrows.h"
 #include "testgui.h"
 #include "vekapplication.h"
 
@@ -15,9 +16,6 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTest>
 
 using namespace vek;
@@ -56,14 +54,9 @@ struct Page {
 
     explicit Page(const QString& lastChange = QStringLiteral("'2026-01-05 08:00:00.000'"), bool addressRow = true)
     {
-        w.sql(QStringLiteral("hr"), QStringLiteral(
-            "insert into table_zd(code,name,rycode,password) values('2001','运行部',null,null);"
-            "insert into table_zd(code,name,rycode,password) values('20010101','张三','10231','旧 ''pw');"
-            "insert into table_zd(code,name,rycode,password) values('20010102','李四','10232','1234')"));
+        writePasswordUsers(w);
         if (addressRow)
-            w.sql(QStringLiteral("vek"), QStringLiteral(
-                "insert into tbl_dzb(code,name,vekyhm,zhxgklsj) values('20010101','张三','10231',%1);"
-                "insert into tbl_dzb(code,name,vekyhm,zhxgklsj) values('20010102','李四','10232',null)").arg(lastChange));
+            writePasswordUsersAddresses(w, lastChange);
         dm = std::make_unique<TDataModule1>(w.settings(), w.workstation());
         dm->cur_user.cur_yhm = kUser;
         dm->cur_user.cur_xm = QStringLiteral("张三");
@@ -83,30 +76,13 @@ struct Page {
     }
     QStringList passwords() const
     {
-        QStringList out;
-        for (const auto& r : w.rows(QStringLiteral("hr"), QStringLiteral("select rycode,password from table_zd where rycode is not null order by rycode")))
-            out << r.join(QLatin1Char('|'));
-        return out;
+        return w.lines(QStringLiteral("hr"), QStringLiteral("select rycode,password from table_zd where rycode is not null order by rycode"));
     }
     QString lastChange() const
     {
         return w.value(QStringLiteral("vek"), QStringLiteral("select zhxgklsj from tbl_dzb where vekyhm='10231'"));
     }
 };
-
-// Runs one statement on a database file directly (the fixture script runner splits at every ';').
-void exec(const TestWorld& w, const QString& role, const QString& statement)
-{
-    const QString name = QStringLiteral("fixture-trigger");
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(w.dbFile(role));
-        QVERIFY(db.open());
-        QSqlQuery q(db);
-        QVERIFY2(q.exec(statement), qPrintable(q.lastError().text()));
-    }
-    QSqlDatabase::removeDatabase(name);
-}
 
 void typeChar(QWidget* w, QChar c)
 {
@@ -452,10 +428,10 @@ private Q_SLOTS:
         QFETCH(QString, message);
         QFETCH(QString, password);
         Page p;
-        exec(p.w, QStringLiteral("vek"), QStringLiteral(
+        p.w.statement(QStringLiteral("vek"), QStringLiteral(
             "create trigger no_stamp before update on tbl_dzb begin select raise(abort, 'stamp refused'); end"));
         if (undoRefused)
-            exec(p.w, QStringLiteral("hr"), QStringLiteral(
+            p.w.statement(QStringLiteral("hr"), QStringLiteral(
                 "create trigger no_undo before update on table_zd when new.password<>'Abc123' "
                 "begin select raise(abort, 'refused'); end"));
         Tggkl& g = p.open();
@@ -556,7 +532,7 @@ private Q_SLOTS:
     void firstUpdateFails()
     {
         Page p;
-        exec(p.w, QStringLiteral("hr"), QStringLiteral(
+        p.w.statement(QStringLiteral("hr"), QStringLiteral(
             "create trigger no_change before update on table_zd begin select raise(abort, 'refused'); end"));
         Tggkl& g = p.open();
         const PageWidgets ui(g);

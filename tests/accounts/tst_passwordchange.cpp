@@ -5,11 +5,8 @@
 #include "core/U_datamodule.h"
 #include "core/db/connection.h"
 #include "core/passwordchange.h"
-#include "testworld.h"
+#include "plantrows.h"
 
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTest>
 
 #include <memory>
@@ -25,6 +22,9 @@ const QString kCheck = QStringLiteral("select * from table_zd ");
 const QString kUpdate = QStringLiteral("update table_zd ");
 const QString kStamp = QStringLiteral("update tbl_dzb set zhxgklsj=getdate()");
 const QString kStamped = QStringLiteral("2026-01-05 08:00:00.000"); // the fixture's last change
+// A trigger that refuses to record the time of a change.
+const QString kStampRefused =
+    QStringLiteral("create trigger no_stamp before update on tbl_dzb begin select raise(abort, 'stamp refused'); end");
 
 // The user 10231 (row 20010101, password "旧 'pw") and 10232 in the directory and the address book,
 // logged in as 10231.
@@ -35,13 +35,8 @@ struct World {
 
     World()
     {
-        w.sql(QStringLiteral("hr"), QStringLiteral(
-            "insert into table_zd(code,name,rycode,password) values('2001','运行部',null,null);"
-            "insert into table_zd(code,name,rycode,password) values('20010101','张三','10231','旧 ''pw');"
-            "insert into table_zd(code,name,rycode,password) values('20010102','李四','10232','1234')"));
-        w.sql(QStringLiteral("vek"), QStringLiteral(
-            "insert into tbl_dzb(code,name,vekyhm,zhxgklsj) values('20010101','张三','10231','2026-01-05 08:00:00.000');"
-            "insert into tbl_dzb(code,name,vekyhm,zhxgklsj) values('20010102','李四','10232',null)"));
+        writePasswordUsers(w);
+        writePasswordUsersAddresses(w, QLatin1Char('\'') + kStamped + QLatin1Char('\''));
         dm = std::make_unique<TDataModule1>(w.settings(), w.workstation());
         dm->cur_user.cur_yhm = QStringLiteral("10231");
         dm->cur_user.cur_code = QStringLiteral("20010101");
@@ -49,30 +44,24 @@ struct World {
     }
     QStringList passwords() const
     {
-        QStringList out;
-        for (const auto& r : w.rows(QStringLiteral("hr"), QStringLiteral("select rycode,password from table_zd where rycode is not null order by rycode")))
-            out << r.join(QLatin1Char('|'));
-        return out;
+        return w.lines(QStringLiteral("hr"), QStringLiteral("select rycode,password from table_zd where rycode is not null order by rycode"));
     }
     QStringList stamps() const
     {
-        QStringList out;
-        for (const auto& r : w.rows(QStringLiteral("vek"), QStringLiteral("select vekyhm,zhxgklsj from tbl_dzb order by vekyhm")))
-            out << r.join(QLatin1Char('|'));
-        return out;
+        return w.lines(QStringLiteral("vek"), QStringLiteral("select vekyhm,zhxgklsj from tbl_dzb order by vekyhm"));
     }
-    // Runs one statement on a database directly (triggers hold ';', which the fixture runner splits at).
-    void exec(const QString& role, const QString& statement) const
+    void exec(const QString& role, const QString& statement) const { w.statement(role, statement); }
+    // Changes "旧 'pw" to "Abc123" while another workstation changes 10231's password as soon as the
+    // statement starting with `moment` is sent.
+    Result changeRacedAt(const QString& moment) const
     {
-        const QString name = QStringLiteral("fixture-direct");
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            db.setDatabaseName(w.dbFile(role));
-            QVERIFY(db.open());
-            QSqlQuery q(db);
-            QVERIFY2(q.exec(statement), qPrintable(q.lastError().text()));
-        }
-        QSqlDatabase::removeDatabase(name);
+        w.workstation()->setTraceHook([&](const QString&, const QString& text) {
+            if (text.startsWith(moment))
+                w.sql(QStringLiteral("hr"), QStringLiteral("update table_zd set password='另一台电脑上改的' where rycode='10231'"));
+        });
+        const Result r = change->change(kOld, QStringLiteral("Abc123"));
+        w.workstation()->setTraceHook({});
+        return r;
     }
 };
 
@@ -101,8 +90,6 @@ private Q_SLOTS:
         QTest::addColumn<QString>("password");     // 10231's afterwards
         QTest::addColumn<bool>("stamped");         // the time of the change recorded
         QTest::addColumn<QStringList>("sent");
-        const QString stampRefused = QStringLiteral(
-            "create trigger no_stamp before update on tbl_dzb begin select raise(abort, 'stamp refused'); end");
         QTest::newRow("changed") << kOld << "N3w口令" << "" << "" << int(Result::Changed)
                                  << "更改口令成功，请牢记新口令！" << "N3w口令" << true
                                  << QStringList{kCheck, kUpdate, kStamp};
@@ -116,14 +103,14 @@ private Q_SLOTS:
                                                             "begin select raise(abort, 'refused'); end"
                                         << "" << int(Result::NotChanged) << "更改口令失败！" << kOld << false
                                         << QStringList{kCheck, kUpdate};
-        QTest::newRow("time refused, set back") << kOld << "Abc123" << "" << stampRefused << int(Result::NotChanged)
+        QTest::newRow("time refused, set back") << kOld << "Abc123" << "" << kStampRefused << int(Result::NotChanged)
                                                 << "更改口令失败！" << kOld << false
                                                 << QStringList{kCheck, kUpdate, kStamp, kUpdate};
         QTest::newRow("time refused, setting back refused")
             << kOld << "Abc123"
             << "create trigger no_undo before update on table_zd when new.password<>'Abc123' "
                "begin select raise(abort, 'refused'); end"
-            << stampRefused << int(Result::NewInForce) << "未能记录口令的更改时间，新口令已经生效，请牢记新口令！"
+            << kStampRefused << int(Result::NewInForce) << "未能记录口令的更改时间，新口令已经生效，请牢记新口令！"
             << "Abc123" << false << QStringList{kCheck, kUpdate, kStamp, kUpdate};
         QTest::newRow("check fails") << kOld << "abc" << "drop table table_zd" << "" << int(Result::Failed)
                                      << "table_zd" << "" << false << QStringList{kCheck};
@@ -168,8 +155,7 @@ private Q_SLOTS:
     void statementTexts()
     {
         World c;
-        c.exec(QStringLiteral("vek"), QStringLiteral(
-            "create trigger no_stamp before update on tbl_dzb begin select raise(abort, 'stamp refused'); end"));
+        c.exec(QStringLiteral("vek"), kStampRefused);
         StatementTrace trace(c.w);
         QCOMPARE(c.change->change(kOld, QStringLiteral("Abc123")).status, Result::NotChanged);
         QCOMPARE(trace.texts(QStringLiteral("ADOConnectionORA")),
@@ -187,12 +173,7 @@ private Q_SLOTS:
     void noRowChangedIsAFailure()
     {
         World c;
-        c.w.workstation()->setTraceHook([&](const QString&, const QString& text) {
-            if (text.startsWith(kUpdate))
-                c.w.sql(QStringLiteral("hr"), QStringLiteral("update table_zd set password='另一台电脑上改的' where rycode='10231'"));
-        });
-        const Result r = c.change->change(kOld, QStringLiteral("Abc123"));
-        c.w.workstation()->setTraceHook({});
+        const Result r = c.changeRacedAt(kUpdate);
         QCOMPARE(r.status, Result::NotChanged);
         QCOMPARE(r.message, QStringLiteral("更改口令失败！"));
         QCOMPARE(c.passwords().first(), QStringLiteral("10231|另一台电脑上改的"));
@@ -204,14 +185,8 @@ private Q_SLOTS:
     void setBackChangingNoRow()
     {
         World c;
-        c.exec(QStringLiteral("vek"), QStringLiteral(
-            "create trigger no_stamp before update on tbl_dzb begin select raise(abort, 'stamp refused'); end"));
-        c.w.workstation()->setTraceHook([&](const QString&, const QString& text) {
-            if (text.startsWith(kStamp))
-                c.w.sql(QStringLiteral("hr"), QStringLiteral("update table_zd set password='另一台电脑上改的' where rycode='10231'"));
-        });
-        const Result r = c.change->change(kOld, QStringLiteral("Abc123"));
-        c.w.workstation()->setTraceHook({});
+        c.exec(QStringLiteral("vek"), kStampRefused);
+        const Result r = c.changeRacedAt(kStamp);
         QCOMPARE(r.status, Result::NewInForce);
         QCOMPARE(r.message, QStringLiteral("未能记录口令的更改时间，新口令已经生效，请牢记新口令！"));
         QCOMPARE(c.passwords().first(), QStringLiteral("10231|另一台电脑上改的"));

@@ -5,6 +5,7 @@
 #include "core/U_datamodule.h"
 #include "accounts/U_yhxxpz.h"
 #include "platform/messagebox.h"
+#include "plantrows.h"
 #include "testgui.h"
 #include "vekapplication.h"
 
@@ -12,9 +13,6 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTableWidget>
 #include <QTest>
 
@@ -69,21 +67,7 @@ struct Staff {
 
     Staff()
     {
-        w.sql(QStringLiteral("hr"), QStringLiteral(
-            "insert into table_zd(code,name,rycode) values('4083','检修部',null);"
-            "insert into table_zd(code,name,rycode) values('40830201','检修一班',null);"
-            "insert into table_zd(code,name,rycode) values('4083020107','李''四','07''1');"
-            "insert into table_zd(code,name,rycode) values('4083020108','周七','0108');"
-            "insert into table_person(rycode,ryname,bmm) values('07''1','李''四','4083020107');"
-            "insert into table_person(rycode,ryname,bmm) values('0108','周七','4083020108');"
-            "insert into table_person(rycode,ryname,bmm) values('0109','王九','4083020109')"));
-        w.sql(QStringLiteral("vek"), QStringLiteral(
-            "insert into tbl_jxry(code,name,password,vekyhm) values('KPTA1','一值甲','p''w','KPTA1');"
-            "insert into tbl_jxry(code,name,vekyhm,zy,bz) values('4083020107','李''四','07''1','汽机','检修一班');"
-            "insert into tbl_dzb(code,name,vekyhm,oayhm) values('4083','检修部',null,null);"
-            "insert into tbl_dzb(code,name,vekyhm,oayhm) values('408302','检修一班','',null);"
-            "insert into tbl_dzb(code,name,vekyhm,oayhm) values('4083020107','李''四','07''1','oa.li');"
-            "insert into tbl_dzb(code,name,vekyhm,oayhm) values('4083020108','周七','0108','oa.zhou')"));
+        writeMaintenanceDepartment(w, {QStringLiteral("'408302','检修一班','',null")});
         dm = std::make_unique<TDataModule1>(w.settings(), w.workstation());
         dm->cur_user.cur_yhm = QStringLiteral("10001");
     }
@@ -103,18 +87,11 @@ struct Staff {
     }
     QStringList jxry() const
     {
-        QStringList out;
-        for (const auto& r : w.rows(QStringLiteral("vek"), QStringLiteral(
-                 "select code,name,password,vekyhm,zy,bz from tbl_jxry order by rowid")))
-            out << r.join(QLatin1Char('|'));
-        return out;
+        return w.lines(QStringLiteral("vek"), QStringLiteral("select code,name,password,vekyhm,zy,bz from tbl_jxry order by rowid"));
     }
     QStringList oaNames() const
     {
-        QStringList out;
-        for (const auto& r : w.rows(QStringLiteral("vek"), QStringLiteral("select code,oayhm from tbl_dzb order by code")))
-            out << r.join(QLatin1Char('|'));
-        return out;
+        return w.lines(QStringLiteral("vek"), QStringLiteral("select code,oayhm from tbl_dzb order by code"));
     }
     // What the grid shows, one line per row.
     QStringList grid() const
@@ -144,18 +121,7 @@ struct Staff {
             QTest::sendKeyEvent(QTest::Release, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
         }
     }
-    void trigger(const QString& statement) const
-    {
-        const QString name = QStringLiteral("fixture-trigger");
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            db.setDatabaseName(w.dbFile(QStringLiteral("vek")));
-            QVERIFY(db.open());
-            QSqlQuery q(db);
-            QVERIFY2(q.exec(statement), qPrintable(q.lastError().text()));
-        }
-        QSqlDatabase::removeDatabase(name);
-    }
+    void trigger(const QString& statement) const { w.statement(QStringLiteral("vek"), statement); }
     // Adds a row with "增 加" and fills it through the staff-number look-up.
     void addByLookup(const QString& staffNumber)
     {

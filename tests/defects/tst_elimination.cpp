@@ -5,6 +5,7 @@
 #include "defects/U_jxbxq.h"
 #include "core/datagram.h"
 #include "platform/system.h"
+#include "plantrows.h"
 #include "testgui.h"
 #include "vekapplication.h"
 
@@ -43,27 +44,17 @@ struct Form {
     Form()
     {
         inbox.bind(QHostAddress::LocalHost, 0);
+        writeEliminationPlant(w);
         w.sql(QStringLiteral("vek"), QStringLiteral(
-            "insert into table_zd(code,name,rycode) values('4083','设备部',null);"
-            "insert into table_zd(code,name,rycode) values('40830201','检修一班',null);"
-            "insert into table_zd(code,name,rycode) values('4083020107','李''四','07''1');"
             "insert into tbl_dzb(code,name,vekyhm,zxip,rylb) values('9001','值长一','KPTA1','','J');"
-            "insert into tbl_dzb(code,name,vekyhm,zxip,rylb) values('9003','二号机','X2','127.0.0.1','Y');"
-            "insert into tbl_dzb(code,name,vekyhm,zxip,rylb) values('9002','值长二','KPTA2','127.0.0.1','J')"));
+            "insert into tbl_dzb(code,name,vekyhm,zxip,rylb) values('9003','二号机','X2','127.0.0.1','Y')"));
         w.sql(QStringLiteral("equip"), QStringLiteral(
-            "insert into t_equip_flaw(f_code,f_state,EQUIP_CODE,F_CALL_TIME,F_EQUIP_LEVEL,F_DETAIL_EXTEND,F_FIND_MAN,"
-            "F_FIND_TEAM,F_CALL_MAN,F_CALL_TEAM,sbdm) values('F''02',20,'1A''02%','2026-03-17 22:10:00','给水泵''B''',"
-            "'振动大','李四','运行一值','王五','运行部','02AB001');"
             "insert into t_equip_flaw(f_code,f_state,EQUIP_CODE,F_CALL_TIME,F_EQUIP_LEVEL,sbdm) "
             "values('F01',20,'QX-01','2026-03-16 08:00:00','凝结泵','01LAC20');"
             "insert into t_equip_flaw(f_code,f_state,EQUIP_CODE,F_CALL_TIME,F_EQUIP_LEVEL,sbdm) "
             "values('F10',20,'QX-10','2026-03-16 09:00:00','引风机','10CD002');"
             "insert into t_equip_flaw(f_code,f_state,EQUIP_CODE,F_CALL_TIME,F_EQUIP_LEVEL,sbdm) "
-            "values('FAB',20,'QX-AB','2026-03-16 10:00:00','送风机','ABEF001');"
-            "insert into t_equip_flaw(f_code,f_state,EQUIP_CODE,F_CALL_TIME,F_EQUIP_LEVEL,sbdm) "
-            "values('FNO',20,'QX-NO','2026-03-16 11:00:00','磨煤机','');"
-            "insert into t_equip_flaw(f_code,f_state,EQUIP_CODE,F_CALL_TIME,F_EQUIP_LEVEL,sbdm,f_handle_man) "
-            "values('F70',70,'QX-70','2026-03-15 08:00:00','凝结泵','02X','周七')"));
+            "values('FNO',20,'QX-NO','2026-03-16 11:00:00','磨煤机','')"));
         Settings s = w.settings();
         s.port = inbox.localPort();
         dm = std::make_unique<TDataModule1>(s, w.workstation());

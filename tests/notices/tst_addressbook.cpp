@@ -5,7 +5,7 @@
 #include "core/addressbook.h"
 #include "core/db/query.h"
 #include "platform/system.h"
-#include "testworld.h"
+#include "plantrows.h"
 
 #include <QTest>
 
@@ -27,23 +27,12 @@ struct Book {
 
     Book()
     {
-        w.sql(QStringLiteral("vek"), QStringLiteral(
-            "insert into tbl_dzb(code,name,vekyhm,zxip) values('20','厂部',null,'');"
-            "insert into tbl_dzb(code,name,vekyhm,zxip) values('2001','运行部',null,'');"
-            "insert into tbl_dzb(code,name,vekyhm,zxip) values('200101','集控一值','','');"
-            "insert into tbl_dzb(code,name,vekyhm,zxip) values('20010101','张三','10231','127.0.0.1');"
-            "insert into tbl_dzb(code,name,vekyhm,zxip) values('20010102','李四','10232','');"
-            "insert into tbl_dzb(code,name,vekyhm,zxip) values('20010103','临时工','','127.0.0.1');"
-            "insert into tbl_dzb(code,name,vekyhm,zxip) values('200102','集控二值',null,'');"
-            "insert into tbl_dzb(code,name,vekyhm,zxip) values('20010201','赵七','10241','10.0.0.7');"
-            "insert into tbl_dzb(code,name,vekyhm,zxip) values('2002','检修部',null,'');"
-            "insert into tbl_dzb(code,name,vekyhm,zxip) values('200201','电气班','','');"
-            "insert into tbl_dzb(code,name,vekyhm,zxip) values('20020101','王五','10301','   ');"
-            "insert into tbl_dzb(code,name,vekyhm,zxip) values('20020102','王五（兼）','10301','');"
-            "insert into tbl_dzb(code,name,vekyhm,zxip) values('200301','化验班',null,'');"
-            "insert into tbl_dzb(code,name,vekyhm,zxip) values('20030101','孙八','10401','10.0.0.9');"
-            "insert into tbl_dzb(code,name,vekyhm,zxip) values('30','外单位',null,'');"
-            "insert into tbl_dzb(code,name,vekyhm,zxip) values('3001','外单位人员','X1','10.0.0.30')"));
+        writeAddressBook(w, {QStringLiteral("'200102','集控二值',null,''"),
+                             QStringLiteral("'20010201','赵七','10241','10.0.0.7'"),
+                             QStringLiteral("'20020102','王五（兼）','10301',''"),
+                             QStringLiteral("'200301','化验班',null,''"),
+                             QStringLiteral("'20030101','孙八','10401','10.0.0.9'"),
+                             QStringLiteral("'3001','外单位人员','X1','10.0.0.30'")});
         dm = std::make_unique<TDataModule1>(w.settings(), w.workstation());
         q = std::make_unique<db::Query>(&dm->ADOConnection1);
     }

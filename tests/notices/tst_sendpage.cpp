@@ -5,6 +5,7 @@
 #include "notices/U_fstz.h"
 #include "core/datagram.h"
 #include "platform/system.h"
+#include "plantrows.h"
 #include "testgui.h"
 #include "vekapplication.h"
 
@@ -39,17 +40,7 @@ struct Page {
     Page()
     {
         inbox.bind(QHostAddress::LocalHost, 0);
-        w.sql(QStringLiteral("vek"), QStringLiteral(
-            "insert into tbl_dzb(code,name,vekyhm,zxip) values('20','厂部',null,'');"
-            "insert into tbl_dzb(code,name,vekyhm,zxip) values('2001','运行部',null,'');"
-            "insert into tbl_dzb(code,name,vekyhm,zxip) values('200101','集控一值','','');"
-            "insert into tbl_dzb(code,name,vekyhm,zxip) values('20010101','张三','10231','127.0.0.1');"
-            "insert into tbl_dzb(code,name,vekyhm,zxip) values('20010102','李四','10232','');"
-            "insert into tbl_dzb(code,name,vekyhm,zxip) values('20010103','临时工','','127.0.0.1');"
-            "insert into tbl_dzb(code,name,vekyhm,zxip) values('2002','检修部',null,'');"
-            "insert into tbl_dzb(code,name,vekyhm,zxip) values('200201','电气班','','');"
-            "insert into tbl_dzb(code,name,vekyhm,zxip) values('20020101','王五','10301','   ');"
-            "insert into tbl_dzb(code,name,vekyhm,zxip) values('30','外单位',null,'')"));
+        writeAddressBook(w);
         Settings s = w.settings();
         s.port = inbox.localPort();
         dm = std::make_unique<TDataModule1>(s, w.workstation());

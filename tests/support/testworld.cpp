@@ -93,6 +93,15 @@ void TestWorld::sql(const QString& role, const QString& script) const
         qFatal("fixture statement failed: %s", qPrintable(err));
 }
 
+void TestWorld::statement(const QString& role, const QString& text) const
+{
+    withDb(dbFile(role), [&](QSqlDatabase& db) {
+        QSqlQuery q(db);
+        if (!q.exec(text))
+            qFatal("fixture statement failed: %s: %s", qPrintable(text), qPrintable(q.lastError().text()));
+    });
+}
+
 QList<QStringList> TestWorld::rows(const QString& role, const QString& select) const
 {
     QList<QStringList> out;
@@ -107,6 +116,14 @@ QList<QStringList> TestWorld::rows(const QString& role, const QString& select) c
             out << row;
         }
     });
+    return out;
+}
+
+QStringList TestWorld::lines(const QString& role, const QString& select) const
+{
+    QStringList out;
+    for (const QStringList& row : rows(role, select))
+        out << row.join(QLatin1Char('|'));
     return out;
 }
 

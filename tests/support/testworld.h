@@ -29,9 +29,13 @@ public:
 
     // Runs an SQL script directly on a database (fixture rows); fails the test on error.
     void sql(const QString& role, const QString& script) const;
+    // Runs one statement as it is, not split at ';' (a trigger's body holds them); fails the test on error.
+    void statement(const QString& role, const QString& text) const;
     // Reads rows directly from a database, every value as text (null as "<null>").
     QList<QStringList> rows(const QString& role, const QString& select) const;
     QString value(const QString& role, const QString& select) const; // first column of the first row
+    // The rows as lines, the values of each joined by '|'.
+    QStringList lines(const QString& role, const QString& select) const;
     // Adds a row to the main catalog's tbl_soft, the program bound as a blob.
     void storeSoftware(const QString& yhts, const QString& diff, const QByteArray& program) const;
 
