@@ -64,25 +64,34 @@ bool CatchUp::matches(const Shown& shown, const Row& row)
     return shown.cut && !shown.body.isEmpty() && text.startsWith(shown.body);
 }
 
-QList<QByteArray> CatchUp::check(const QList<Row>& unread)
+QList<QByteArray> CatchUp::check(const QList<Row>& unread, int bound)
 {
     QList<QByteArray> popups;
+    m_left = 0;
     if (!m_started) {
         start(unread);
         return popups;
     }
     QSet<QString> now;
+    now.reserve(unread.size());
+    QList<const Row*> fresh;
     for (const Row& r : unread) {
         now.insert(r.bh);
         if (m_known.contains(r.bh))
             continue;
         const auto hit = std::find_if(m_shown.begin(), m_shown.end(), [&](const Shown& s) { return matches(s, r); });
-        if (hit != m_shown.end()) {
+        if (hit != m_shown.end())
             m_shown.erase(hit);
-        } else {
-            popups << datagramFor(r);
-            m_caught.append({r, 0, m_age.elapsed()});
-        }
+        else
+            fresh << &r;
+    }
+    // A burst beyond the bound: the newest pop up, the rest wait in the listing (known from now on,
+    // so that no later reading pops them up either).
+    const qsizetype first = std::max<qsizetype>(0, fresh.size() - std::max(bound, 0));
+    m_left = int(first);
+    for (qsizetype i = first; i < fresh.size(); ++i) {
+        popups << datagramFor(*fresh[i]);
+        m_caught.append({*fresh[i], 0, m_age.elapsed()});
     }
     // Rows read in the meantime leave the listing and the memory; a row never comes back unread.
     m_known = std::move(now);

@@ -45,8 +45,13 @@ public:
     bool arrivedLate(const QByteArray& datagram);
 
     // A later reading: the datagrams to pop up, one per row that appeared since the last reading and
-    // got no pop-up. Rows that were read in the meantime are forgotten.
-    QList<QByteArray> check(const QList<Row>& unread);
+    // got no pop-up, at most `bound` of them: when more rows appeared at once (another system wrote a
+    // burst), the newest `bound` pop up, in the order read so that the newest comes last, and the
+    // others stay in the browser's listing only (leftInListing() tells how many). Rows that were read
+    // in the meantime are forgotten.
+    QList<QByteArray> check(const QList<Row>& unread, int bound = kShownBound);
+    // How many new rows the last reading left to the listing without a pop-up.
+    int leftInListing() const { return m_left; }
 
     // The user's unread notices, the rows of the browser's listing: one light query on `q`.
     static QList<Row> readUnread(db::Query& q, const QString& login);
@@ -79,6 +84,7 @@ private:
     static bool matches(const Shown& shown, const Row& row);
 
     bool m_started = false;
+    int m_left = 0;
     QSet<QString> m_known; // ids of rows seen in a reading, popped up or not
     QList<Shown> m_shown;  // datagrams popped up and not yet matched to a row
     QList<Caught> m_caught; // rows a reading popped up whose datagram has not come (yet)

@@ -88,8 +88,12 @@ void Tmain::catchUpTick()
         qWarning("catch-up of notices: %s", qUtf8Printable(e.message()));
         return;
     }
-    for (const QByteArray& datagram : m_catchUp.check(unread))
+    // No more at once than the screen holds pop-ups: a burst of rows another system wrote leaves the
+    // rest to the browser's listing.
+    for (const QByteArray& datagram : m_catchUp.check(unread, kPopupBound))
         popUp(datagram);
+    if (m_catchUp.leftInListing() > 0)
+        qInfo("catch-up of notices: %d more new notices are listed in the browser only", m_catchUp.leftInListing());
 }
 
 QList<Ttctz*> Tmain::openPopups() const

@@ -125,6 +125,27 @@ private Q_SLOTS:
         QVERIFY(c.arrivedLate(vek::notices::showDatagram(QStringLiteral("通知"), QStringLiteral("消息"), QStringLiteral("交接班"))));
     }
 
+    // A burst beyond the bound (another system wrote 10,000 rows between two readings): the newest
+    // pop up, the newest last; the rest are left to the listing and never pop up later.
+    void aBurstPopsUpOnlyTheNewest()
+    {
+        CatchUp c;
+        c.start({notice(QStringLiteral("{old}"), QStringLiteral("早会"))});
+        QList<Row> burst{notice(QStringLiteral("{old}"), QStringLiteral("早会"))};
+        for (int i = 0; i < 10000; ++i)
+            burst << notice(QStringLiteral("{%1}").arg(i), QStringLiteral("报警%1").arg(i), QStringLiteral("DCS"));
+        const QList<QByteArray> popped = c.check(burst, 50);
+        QCOMPARE(popped.size(), 50);
+        QCOMPARE(shown(popped.first()).value(2), QStringLiteral("    报警9950"));
+        QCOMPARE(shown(popped.last()).value(2), QStringLiteral("    报警9999"));
+        QCOMPARE(c.leftInListing(), 9950);
+        QVERIFY(c.check(burst, 50).isEmpty());
+        QCOMPARE(c.leftInListing(), 0);
+        // Within the bound every new row pops up.
+        burst << notice(QStringLiteral("{new}"), QStringLiteral("交接班"));
+        QCOMPARE(shownAll(c.check(burst, 50)), (QList<QStringList>{{"通知", "消息", "    交接班"}}));
+    }
+
     // Rows of other systems: their name is the heading, a "|" in it cannot move the fields, and the
     // body is bounded as a received datagram is.
     void rowsOfOtherSystems()

@@ -109,6 +109,28 @@ private Q_SLOTS:
         QVERIFY(!trace.texts().join(QLatin1Char('\n')).contains(QStringLiteral("select bh,xt,lx,zt,nr")));
     }
 
+    // Another system writes a burst of rows for the user between two readings: no more pop up than the
+    // screen holds, the newest among them and on top; the rest stay in the listing and later readings
+    // pop up none of them.
+    void catchUpOfABurstIsBounded()
+    {
+        Client c(1);
+        c.m->show();
+        QTest::qWait(1500); // the first reading: nothing waits
+        const QString today = c.dm->workstation().today().toString(QStringLiteral("yyyy-MM-dd"));
+        c.w.sql(QStringLiteral("vek"), QStringLiteral(
+            "with recursive n(i) as (select 1 union all select i + 1 from n where i < 500) "
+            "insert into tbl_main(bh,xt,lx,zt,nr,jsrgh,fsrq,sfcy) "
+            "select '{' || i || '}', 'DCS', '通知', '报警' || i, '报警' || i, '10231', '%1', '否' from n").arg(today));
+        QVERIFY(QTest::qWaitFor([&] { return Client::popups().size() == Tmain::kPopupBound; }, 10000));
+        QTest::qWait(2500); // two more readings
+        const QList<Ttctz*> open = c.m->openPopups();
+        QCOMPARE(open.size(), Tmain::kPopupBound);
+        QCOMPARE(childOf<QPlainTextEdit>(open.first(), "Memo1")->toPlainText(), QStringLiteral("    报警451"));
+        QCOMPARE(childOf<QPlainTextEdit>(open.last(), "Memo1")->toPlainText(), QStringLiteral("    报警500"));
+        QCOMPARE(c.m->noticeSoundRequests(), Tmain::kPopupBound); // one for each that popped up, no more
+    }
+
     void showDatagramPopsUp()
     {
         Client c;
