@@ -78,8 +78,13 @@ int runClient(int argc, char** argv)
         showDefaultError(e.message());
         return 1;
     }
-    // Nothing may be shown any more at that point, only the address is cleared.
-    app.setAtExit([main = mainWindow.get()] { main->leaveWorkstation(true); });
+    // Nothing may be shown any more at that point: a send under way is brought to its end as at a
+    // log-out (its outcome goes to the log), and the address is cleared.
+    app.setAtExit([main = mainWindow.get()] {
+        platform::sendBoxesToLog();
+        main->finishSends();
+        main->leaveWorkstation(true);
+    });
 
     // A log-out or shutdown ends the client as "退出" does; so does the loss of the display.
     platform::watchSessionEnd([&app, main = mainWindow.get()] {

@@ -12,6 +12,8 @@
 #include "platform/system.h"
 #include "platform/messagebox.h"
 #include "loggedinclient.h"
+#include "required.h"
+#include "xserver.h"
 #include "vekapplication.h"
 
 #include <QAction>
@@ -319,19 +321,28 @@ private Q_SLOTS:
     }
 
 #ifndef Q_OS_WIN
-    // The session ends (SIGTERM) during a send of the real client's start-up: the rows are all there or
-    // none, the datagrams of stored rows go out, no box waits for an answer, and the log says what
-    // became of the send.
+    // The session ends (SIGTERM) or the display is lost during a send of the real client's start-up: the
+    // rows are all there or none, the datagrams of stored rows go out, no box waits for an answer, the
+    // user is no longer shown online, and the log says what became of the send.
     void sessionEndDuringASend_data()
     {
         QTest::addColumn<bool>("whileStoring"); // else while sending
-        QTest::newRow("while storing (another writer holds the database)") << true;
-        QTest::newRow("while sending") << false;
+        QTest::addColumn<bool>("displayLost");  // else SIGTERM
+        QTest::newRow("while storing (another writer holds the database)") << true << false;
+        QTest::newRow("while sending") << false << false;
+        QTest::newRow("display lost while sending") << false << true;
     }
     void sessionEndDuringASend()
     {
         QFETCH(bool, whileStoring);
+        QFETCH(bool, displayLost);
         TestWorld w(true);
+        std::optional<Xvfb> screen; // a server of the test's own, which it ends
+        if (displayLost) {
+            screen.emplace(QStringLiteral("1024x768x24"), 240);
+            if (screen->display.isEmpty())
+                VEK_SKIP_UNLESS_COMPLETE("no X server could be started (Xvfb and xdotool are needed)");
+        }
         // The online workstations are this machine, where the test listens on a port of its own: the
         // client sends there once it is logged in, and keeps its own notice port.
         QUdpSocket inbox;
@@ -342,7 +353,11 @@ private Q_SLOTS:
         const int online = 100;
         addCompany(w, 400, online, true);
         QProcess station;
-        station.setProcessEnvironment(clientEnvironment(w, w.writeIni(QStringLiteral("[network]\nport=%1\n").arg(ownPort))));
+        QProcessEnvironment env = clientEnvironment(w, w.writeIni(QStringLiteral("[network]\nport=%1\n").arg(ownPort)),
+                                                    displayLost ? QStringLiteral("xcb") : QStringLiteral("offscreen"));
+        if (displayLost)
+            env.insert(QStringLiteral("DISPLAY"), screen->display);
+        station.setProcessEnvironment(env);
         station.setWorkingDirectory(w.dir());
         station.start(QStringLiteral(VEK_STATION), {});
         QVERIFY(station.waitForStarted());
@@ -371,10 +386,14 @@ private Q_SLOTS:
             station.write("send\n");
         if (!whileStoring) // the first datagram has gone out
             QVERIFY2(QTest::qWaitFor([&] { return inbox.hasPendingDatagrams(); }, 15000), qPrintable(out + QString::fromUtf8(station.readAllStandardOutput() + station.readAllStandardError())));
-        QVERIFY(signalProcess(station, SIGTERM));
+        if (displayLost)
+            screen->server.kill();
+        else
+            QVERIFY(signalProcess(station, SIGTERM));
         QVERIFY2(station.waitForFinished(20000), "the client did not end");
         QCOMPARE(station.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(station.exitCode(), 0);
+        if (!displayLost)
+            QCOMPARE(station.exitCode(), 0);
         other.reset();
         out += QString::fromUtf8(station.readAllStandardOutput());
         const QString log = QString::fromUtf8(station.readAllStandardError());
@@ -389,6 +408,8 @@ private Q_SLOTS:
             QCOMPARE(rows, QStringLiteral("400"));
             QCOMPARE(receiveDatagrams(inbox, online).size(), online); // the first ones before the end, the rest at it
         }
+        if (!whileStoring) // (while the other writer held the database the address could not be cleared either)
+            QCOMPARE(w.value(QStringLiteral("vek"), QStringLiteral("select zxip from tbl_dzb where vekyhm='10001'")), QString());
     }
 #endif
 };
