@@ -129,7 +129,14 @@ void NoticeSend::sendNext()
     }
     ++m_sent;
     Q_EMIT progress(Phase::Sending, m_sent, m_total);
-    m_pace.start(kPauseMs);
+    m_pace.start(m_hurry ? 0 : kPauseMs);
+}
+
+void NoticeSend::hurry()
+{
+    m_hurry = true;
+    if (m_pace.isActive())
+        m_pace.start(0);
 }
 
 void NoticeSend::finishNow()

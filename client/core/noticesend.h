@@ -51,6 +51,9 @@ public:
     // or rolled back, then sends the remaining datagrams without the pause (a host name's lookup is
     // started, never waited for). `ended` has been emitted when it returns.
     void finishNow();
+    // For a program that is ending but keeps its window answering: the datagrams still to go out go
+    // without the pause between them, one per turn of the event loop.
+    void hurry();
     bool isRunning() const { return m_state != State::Ended && m_state != State::Idle; }
     // The datagrams to host names that got nowhere, as (host, why), in the order the lookups ended.
     QList<QPair<QString, QString>> lookupFailures() const { return m_lookupFailures; }
@@ -84,6 +87,7 @@ private:
     int m_sent = 0;
     QList<QPair<QString, QString>> m_lookupFailures;
     QTimer m_pace;
+    bool m_hurry = false;
     UdpClient m_udp;
 };
 

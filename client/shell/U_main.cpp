@@ -424,6 +424,60 @@ void Tmain::RzGroup1Items3Click(QToolButton*)
     close();
 }
 
+void Tmain::endAfterSends()
+{
+    const auto endNow = [] {
+        if (VekApplication* app = VekApplication::instance())
+            app->requestEnd(0);
+        else
+            QCoreApplication::exit(0);
+    };
+    const QList<notices::NoticeSend*> sends = m_dm.workstation().sendsUnderWay();
+    if (sends.isEmpty()) {
+        endNow();
+        return;
+    }
+    if (m_sendProgress) // a second "退出" while the first waits
+        return;
+    auto* box = new QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    box->setObjectName(QStringLiteral("sendProgress"));
+    box->setWindowTitle(VekApplication::title());
+    box->setFont(songti(12));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    if (VekApplication* app = VekApplication::instance())
+        app->own(box);
+    auto* layout = new QVBoxLayout(box);
+    auto* why = new QLabel(QStringLiteral("通知发送完毕后程序退出。"), box);
+    auto* progress = new QLabel(box);
+    progress->setObjectName(QStringLiteral("lbl_progress"));
+    progress->setMinimumWidth(240);
+    layout->addWidget(why);
+    layout->addWidget(progress);
+    m_sendProgress = box;
+    for (notices::NoticeSend* send : sends) {
+        connect(send, &notices::NoticeSend::progress, progress,
+                [progress](notices::NoticeSend::Phase phase, int done, int total) {
+                    progress->setText((phase == notices::NoticeSend::Phase::Storing ? QStringLiteral("正在保存通知：%1/%2")
+                                                                                      : QStringLiteral("正在发送通知：%1/%2"))
+                                          .arg(done)
+                                          .arg(total));
+                });
+        // After the send's own handlers (its result box among them) have run.
+        connect(send, &notices::NoticeSend::ended, this, [this, endNow] {
+            QTimer::singleShot(0, this, [this, endNow] {
+                if (!m_dm.workstation().sendsUnderWay().isEmpty())
+                    return;
+                if (m_sendProgress)
+                    m_sendProgress->close();
+                endNow();
+            });
+        });
+        send->hurry();
+    }
+    progress->setText(QStringLiteral("正在发送通知……"));
+    box->show();
+}
+
 void Tmain::closeEvent(QCloseEvent* event)
 {
     if (exit_requested) {
@@ -431,12 +485,8 @@ void Tmain::closeEvent(QCloseEvent* event)
         if (platform::messageBox(QStringLiteral("确认退出吗？"), QStringLiteral("提示"),
                                  platform::MbYesNo | platform::MbIconQuestion) == platform::IdYes) {
             event->accept();
-            // A send under way is finished first and shows its result; then the client ends.
-            finishSends();
-            if (VekApplication* app = VekApplication::instance())
-                app->requestEnd(0);
-            else
-                QCoreApplication::exit(0);
+            // A send under way runs to its end and shows its result; then the client ends.
+            endAfterSends();
         } else {
             event->ignore();
         }

@@ -109,6 +109,10 @@ public:
     void leaveWorkstation(bool quietly);
     // Brings every notice send under way to its result now (the program is ending).
     void finishSends();
+    // "退出" confirmed: the client ends now, or, while sends are under way, once they have ended. Their
+    // progress is shown meanwhile in a small window of its own (object name "sendProgress"), their
+    // datagrams go without the pause, and the window's thread keeps answering.
+    void endAfterSends();
 
     // True while a modal window of the client is open over the main window.
     static bool isDisabledByModal();
@@ -171,6 +175,7 @@ private:
     QString iconName;
 
     bool exit_requested = false;
+    QPointer<QDialog> m_sendProgress; // while "退出" waits for the sends under way
 
     // Pages, created on first use; an empty pointer means the page does not exist.
     QPointer<Ttzll> tzll;

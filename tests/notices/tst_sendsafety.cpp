@@ -279,7 +279,8 @@ private Q_SLOTS:
     }
 
     // Hiding the window, or quitting from the tray or the navigation bar, during either phase of a
-    // send: the send runs to its end and shows its result; quitting waits for it.
+    // send: the send runs to its end and shows its result; quitting waits for it in a window of its own
+    // that shows the send's progress, while the window's thread goes on answering.
     void windowGoesDuringASend_data()
     {
         QTest::addColumn<QString>("how");
@@ -307,13 +308,28 @@ private Q_SLOTS:
             QCOMPARE(c.boxes.texts(), QStringList{QStringLiteral("发送成功！")});
         } else {
             c.boxes.answers = {platform::IdYes};
+            VekApplication::instance()->clearEndRequest(); // an earlier row's end
+            QElapsedTimer answered;
+            answered.start();
             if (how == QLatin1String("tray"))
                 childOf<QAction>(*c.m, "miclose")->trigger();
             else
                 c.navigate(QStringLiteral("退出"));
+            // The click came back at once, the send still under way, its progress in a window of its own.
+            QVERIFY2(answered.elapsed() < 3000, qPrintable(QString::number(answered.elapsed())));
+            QPointer<QWidget> progress;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == QLatin1String("sendProgress") && w->isVisible())
+                    progress = w;
+            QVERIFY(progress);
+            QVERIFY(!VekApplication::instance()->endRequested());
+            QVERIFY(QTest::qWaitFor([&] {
+                return childOf<QLabel>(progress.data(), "lbl_progress")->text().startsWith(QStringLiteral("正在"));
+            }, 5000));
             // The question, then the send's result, then the end.
+            QVERIFY(QTest::qWaitFor([] { return VekApplication::instance()->endRequested(); }, 30000));
             QCOMPARE(c.boxes.texts(), (QStringList{QStringLiteral("确认退出吗？"), QStringLiteral("发送成功！")}));
-            QVERIFY(VekApplication::instance()->endRequested());
+            QVERIFY(!progress || !progress->isVisible());
         }
         QCOMPARE(c.sendRows(), c.people);
         QVERIFY(c.received(online));
