@@ -482,6 +482,11 @@ void Tmain::closeEvent(QCloseEvent* event)
 {
     if (exit_requested) {
         exit_requested = false;
+        if (m_sendProgress) { // already ending, once the sends under way have ended: nothing to ask
+            event->accept();
+            m_sendProgress->raise();
+            return;
+        }
         if (platform::messageBox(QStringLiteral("确认退出吗？"), QStringLiteral("提示"),
                                  platform::MbYesNo | platform::MbIconQuestion) == platform::IdYes) {
             event->accept();

@@ -326,6 +326,10 @@ private Q_SLOTS:
             QVERIFY(QTest::qWaitFor([&] {
                 return childOf<QLabel>(progress.data(), "lbl_progress")->text().startsWith(QStringLiteral("正在"));
             }, 5000));
+            // "退出" of the tray again meanwhile: no second question, the same window waits on.
+            childOf<QAction>(*c.m, "miclose")->trigger();
+            QCOMPARE(c.boxes.texts(), QStringList{QStringLiteral("确认退出吗？")});
+            QVERIFY(progress && progress->isVisible());
             // The question, then the send's result, then the end.
             QVERIFY(QTest::qWaitFor([] { return VekApplication::instance()->endRequested(); }, 30000));
             QCOMPARE(c.boxes.texts(), (QStringList{QStringLiteral("确认退出吗？"), QStringLiteral("发送成功！")}));
