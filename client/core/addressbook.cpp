@@ -105,9 +105,15 @@ Resolution resolveRecipients(db::Query& q, const QList<Choice>& chosen, const Re
             const QString guid = workstation.newGuid();
             if (guid.isEmpty())
                 return stop();
-            // The person's identities are the choice's; the address is read afresh.
-            const QList<Member> own = membersBelow(q, c.code);
-            add({guid, c.name, c.login, own.isEmpty() ? QString() : own.first().zxip});
+            // The person's identities are the choice's; the address is read afresh unless it was just read.
+            QString zxip;
+            if (c.zxip) {
+                zxip = *c.zxip;
+            } else {
+                const QList<Member> own = membersBelow(q, c.code);
+                zxip = own.isEmpty() ? QString() : own.first().zxip;
+            }
+            add({guid, c.name, c.login, zxip});
             continue;
         }
         const QList<Member> rows = c.kind == Choice::Kind::Everyone ? shownPeople(q) : membersBelow(q, c.code);

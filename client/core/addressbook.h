@@ -56,6 +56,7 @@ QList<Member> membersBelow(db::Query& q, const QString& code);
 struct Choice {
     enum class Kind {
         Person,     // one person: the row's name and login name as chosen, its address read afresh
+                    // unless the choice was read from the address book just now and carries it
         Department, // every person at or below `code` (its teams included)
         Everyone,   // every person users see
     };
@@ -63,13 +64,17 @@ struct Choice {
     QString code;
     QString name;  // a person's
     QString login; // a person's
+    std::optional<QString> zxip; // a person's address as just read; none: read it when resolving
 
-    static Choice person(const QString& code, const QString& name, const QString& login)
+    static Choice person(const QString& code, const QString& name, const QString& login,
+                         std::optional<QString> zxip = std::nullopt)
     {
-        return {Kind::Person, code, name, login};
+        return {Kind::Person, code, name, login, std::move(zxip)};
     }
-    static Choice department(const QString& code) { return {Kind::Department, code, {}, {}}; }
-    static Choice everyone() { return {Kind::Everyone, {}, {}, {}}; }
+    // A person as the address book has it now (shownPerson): nothing is read again.
+    static Choice person(const Member& row) { return person(row.code, row.name, row.login, row.zxip); }
+    static Choice department(const QString& code) { return {Kind::Department, code, {}, {}, {}}; }
+    static Choice everyone() { return {Kind::Everyone, {}, {}, {}, {}}; }
 };
 
 // How a sender wants its choices resolved. Both senders resolve the same way and differ only here.
@@ -96,8 +101,9 @@ struct Resolution {
 };
 
 // The recipients of `chosen`, in order: a person's row reads its address afresh (after its GUID is
-// made), a department's or everyone's rows are read with one statement, then a GUID is made for each.
-// The GUIDs come from the platform's source. Throws VekError when a statement fails.
+// made) unless the choice carries it, a department's or everyone's rows are read with one statement,
+// then a GUID is made for each. The GUIDs come from `workstation`. Throws VekError when a statement
+// fails.
 Resolution resolveRecipients(db::Query& q, const QList<Choice>& chosen, const ResolvePolicy& policy,
                              const Workstation& workstation);
 

@@ -108,7 +108,7 @@ QList<notices::Choice> choices(db::Query& q, const QCommandLineParser& p, QStrin
             if (login.isEmpty())
                 continue;
             if (const std::optional<notices::Member> person = notices::shownPerson(q, login))
-                chosen << notices::Choice::person(person->code, person->name, person->login);
+                chosen << notices::Choice::person(*person); // its address as just read
             else
                 missing << login;
         }
