@@ -89,11 +89,19 @@ private:
     QString m_out;
 };
 
+// What the last statusOf() got when it was not a listing: the exit code, the output and the errors.
+QString g_statusFailure;
+
 QJsonArray statusOf(const QString& ini, const QString& sender, const QString& since)
 {
     const Result r = notify({QStringLiteral("status"), QStringLiteral("--from"), sender, QStringLiteral("--since"), since,
                              QStringLiteral("--json"), QStringLiteral("--config"), ini});
-    return r.code == 0 ? QJsonDocument::fromJson(r.out.toUtf8()).array() : QJsonArray{};
+    QJsonParseError error;
+    const QJsonDocument listing = QJsonDocument::fromJson(r.out.toUtf8(), &error);
+    if (r.code == 0 && listing.isArray())
+        return listing.array();
+    g_statusFailure = QStringLiteral("status exited %1 (%2): %3 %4").arg(r.code).arg(error.errorString(), r.out, r.err);
+    return {};
 }
 
 } // namespace
@@ -145,7 +153,7 @@ private Q_SLOTS:
             row = listed[i].contains(QStringLiteral("#2炉 'B' 磨煤机停运|检修")) ? i : 0;
         QVERIFY2(listed.value(0) == QLatin1String("ok") && row > 0, qPrintable(c.output()));
         QJsonArray status = statusOf(ini, QStringLiteral("10001"), since);
-        QCOMPARE(status.size(), 1);
+        QVERIFY2(status.size() == 1, qPrintable(QStringLiteral("%1 notices listed; %2").arg(status.size()).arg(g_statusFailure)));
         QCOMPARE(status[0].toObject().value(QStringLiteral("recipient")).toString(), QStringLiteral("10301"));
         QCOMPARE(status[0].toObject().value(QStringLiteral("online")).toBool(), true);
         QCOMPARE(status[0].toObject().value(QStringLiteral("read")).toBool(), false);
