@@ -9,7 +9,8 @@
 namespace vek {
 
 TDataModule1::TDataModule1(const Settings& settings, std::shared_ptr<Workstation> workstation)
-    : ADOConnection1(QStringLiteral("ADOConnection1"), db::Dialect::SqlServer, settings.database(QStringLiteral("vek"))),
+    : m_worker(QStringLiteral("vek-database")),
+      ADOConnection1(QStringLiteral("ADOConnection1"), db::Dialect::SqlServer, settings.database(QStringLiteral("vek"))),
       ADOConnectionORA(QStringLiteral("ADOConnectionORA"), db::Dialect::Oracle, settings.database(QStringLiteral("hr"))),
       qry_checkver(&ADOConnection1),
       ADOConnectionJXB(QStringLiteral("ADOConnectionJXB"), db::Dialect::Oracle, settings.database(QStringLiteral("equip"))),
@@ -19,8 +20,10 @@ TDataModule1::TDataModule1(const Settings& settings, std::shared_ptr<Workstation
 {
     // The connections trace to the workstation, which a send's own connection and the workstation's
     // owner may outlive the data module by: each holds the workstation it traces to.
-    for (db::Connection* c : {&ADOConnection1, &ADOConnectionORA, &ADOConnectionJXB, &ADOConnection169})
+    for (db::Connection* c : {&ADOConnection1, &ADOConnectionORA, &ADOConnectionJXB, &ADOConnection169}) {
+        c->setWorker(&m_worker);
         c->setTrace([ws = m_workstation](const QString& connection, const QString& text) { ws->trace(connection, text); });
+    }
     try {
         ADOConnection1.open();
     } catch (const VekError& e) {

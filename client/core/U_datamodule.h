@@ -2,6 +2,7 @@
 
 #include "core/db/connection.h"
 #include "core/db/query.h"
+#include "core/db/worker.h"
 #include "core/settings.h"
 #include "core/workstation.h"
 
@@ -24,6 +25,9 @@ struct rryxx {
 // workstation (clock, GUIDs, statement trace, sends under way) the windows and services work with.
 // Created first and destroyed last.
 class TDataModule1 {
+    // First, so that it outlives the connections it serves.
+    db::Worker m_worker;
+
 public:
     // Opens ADOConnection1 at once; a failure leaves it closed and its text in openError(). Without a
     // workstation of the caller's, the data module has one of its own (the system's clock and GUIDs).
@@ -32,6 +36,7 @@ public:
     TDataModule1(const TDataModule1&) = delete;
     TDataModule1& operator=(const TDataModule1&) = delete;
 
+    // The four connections send their statements from the data module's worker (see worker()).
     db::Connection ADOConnection1;   // catalog "vek"
     db::Connection ADOConnectionORA; // personnel/MIS schema
     db::Query qry_checkver;
@@ -47,6 +52,10 @@ public:
     // The executable whose version checksoftver compares (the running one unless a test sets another).
     QString executablePath() const;
     void setExecutablePath(const QString& path) { m_executablePath = path; }
+
+    // The thread the connections' statements are sent from: a window hands its database work here
+    // with run() and takes the outcome when it comes, never waiting.
+    db::Worker& worker() { return m_worker; }
 
     const Settings& settings() const { return m_settings; }
     Workstation& workstation() const { return *m_workstation; }

@@ -2,6 +2,7 @@
 
 #include "core/db/sqlitecompat.h"
 #include "core/db/vekerror.h"
+#include "core/db/worker.h"
 
 #include <sqlite3.h>
 
@@ -14,6 +15,8 @@
 #include <QUrl>
 
 #include <atomic>
+#include <optional>
+#include <type_traits>
 
 namespace vek::db {
 
@@ -43,6 +46,22 @@ int RowSet::columnIndex(const QString& name) const
     return -1;
 }
 
+// Runs `job` where this connection's statements are sent: on its worker when it has one.
+template <class Job>
+auto Connection::onWorker(Job&& job) const
+{
+    using R = decltype(job());
+    if (!m_worker || m_worker->isCurrent())
+        return job();
+    if constexpr (std::is_void_v<R>) {
+        m_worker->call(job);
+    } else {
+        std::optional<R> result;
+        m_worker->call([&] { result.emplace(job()); });
+        return std::move(*result);
+    }
+}
+
 Connection::Connection(QString name, Dialect dialect, QString locator)
     : m_name(std::move(name)), m_dialect(dialect), m_locator(std::move(locator))
 {
@@ -51,7 +70,11 @@ Connection::Connection(QString name, Dialect dialect, QString locator)
 
 Connection::~Connection()
 {
-    close();
+    try {
+        close();
+    } catch (...) {
+        // The worker is gone: nothing is open on it any more.
+    }
 }
 
 void Connection::setLocator(const QString& locator)
@@ -62,14 +85,24 @@ void Connection::setLocator(const QString& locator)
 
 bool Connection::isOpen() const
 {
+    return onWorker([this] { return isOpenHere(); });
+}
+
+bool Connection::isOpenHere() const
+{
     return QSqlDatabase::contains(m_qtName) && QSqlDatabase::database(m_qtName, false).isOpen();
 }
 
 void Connection::open()
 {
-    if (isOpen())
+    onWorker([this] { openHere(); });
+}
+
+void Connection::openHere()
+{
+    if (isOpenHere())
         return;
-    close();
+    closeHere();
 
     QSqlDatabase db;
     if (m_locator.startsWith(QLatin1String("sqlite:"), Qt::CaseInsensitive)) {
@@ -120,6 +153,11 @@ void Connection::open()
 
 void Connection::close()
 {
+    onWorker([this] { closeHere(); });
+}
+
+void Connection::closeHere()
+{
     m_sqliteHandle = nullptr;
     if (!QSqlDatabase::contains(m_qtName))
         return;
@@ -142,20 +180,20 @@ void Connection::ensureOpen()
 {
     // An embedded database file removed or replaced while open would go on being used through the
     // open handle, unseen by anyone else: start again from the path, which reports a missing file.
-    if (m_sqlite && isOpen() && fileMoved())
-        close();
-    if (!isOpen())
-        open();
+    if (m_sqlite && isOpenHere() && fileMoved())
+        closeHere();
+    if (!isOpenHere())
+        openHere();
 }
 
 void Connection::execute(const QString& text)
 {
-    run(text, false);
+    onWorker([&] { run(text, false); });
 }
 
 RowSet Connection::select(const QString& text)
 {
-    return run(text, true);
+    return onWorker([&] { return run(text, true); });
 }
 
 RowSet Connection::run(const QString& text, bool wantRows)
@@ -196,15 +234,21 @@ RowSet Connection::run(const QString& text, bool wantRows)
 
 bool Connection::inTransaction() const
 {
-    return m_sqlite && m_sqliteHandle && isOpen() && sqlite3_get_autocommit(static_cast<sqlite3*>(m_sqliteHandle)) == 0;
+    return onWorker([this] { return m_sqlite && m_sqliteHandle && isOpenHere() &&
+                                    sqlite3_get_autocommit(static_cast<sqlite3*>(m_sqliteHandle)) == 0; });
 }
 
 void Connection::rollback()
 {
-    if (!isOpen())
+    onWorker([this] { rollbackHere(); });
+}
+
+void Connection::rollbackHere()
+{
+    if (!isOpenHere())
         return;
     if (m_sqlite) {
-        if (inTransaction())
+        if (m_sqliteHandle && sqlite3_get_autocommit(static_cast<sqlite3*>(m_sqliteHandle)) == 0)
             run(QStringLiteral("ROLLBACK"), false);
         return;
     }

@@ -9,6 +9,8 @@
 
 namespace vek::db {
 
+class Worker;
+
 // The SQL dialect a connection's statements are written in; it decides how a roll back is sent.
 enum class Dialect { SqlServer, Oracle };
 
@@ -53,12 +55,23 @@ public:
     // True when a transaction is open (SQLite backend only; ODBC reports false).
     bool inTransaction() const;
 
+    // Sends every statement (and opens and closes) on `worker`'s thread from now on, whichever thread
+    // calls; the caller waits unless it is the worker. Set before the first use; null: the calling thread.
+    void setWorker(Worker* worker) { m_worker = worker; }
+    Worker* worker() const { return m_worker; }
+
     // Sees each statement text this connection sends, before it is sent.
     void setTrace(TraceHook hook) { m_trace = std::move(hook); }
     const TraceHook& trace() const { return m_trace; }
 
 private:
+    template <class Job>
+    auto onWorker(Job&& job) const;
     RowSet run(const QString& text, bool wantRows);
+    void openHere();
+    void closeHere();
+    void rollbackHere();
+    bool isOpenHere() const;
     void ensureOpen();
     bool fileMoved() const; // the embedded database's file is no longer the one at its path
 
@@ -70,6 +83,7 @@ private:
     void* m_sqliteHandle = nullptr;
     int m_rowsAffected = 0;
     TraceHook m_trace;
+    Worker* m_worker = nullptr;
 };
 
 } // namespace vek::db
