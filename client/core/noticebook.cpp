@@ -48,7 +48,7 @@ QList<NoticeRecord> recordsOf(db::Query& q)
 
 } // namespace
 
-NoticeBook::NoticeBook(TDataModule1& dm) : m_dm(dm), m_listing(&dm.ADOConnection1)
+NoticeBook::NoticeBook(TDataModule1& dm) : m_dm(dm)
 {
 }
 
@@ -78,35 +78,59 @@ QStringList NoticeBook::filteredListingLines(const QString& login, const QString
             QStringLiteral(" where 1=1 "), filter, QStringLiteral(" order by fsrq desc")};
 }
 
+QStringList NoticeBook::equipmentLines(const QString& login)
+{
+    return {QStringLiteral("select * from tbl_main "), QStringLiteral(" where jsrgh =") + db::sqlLiteral(login),
+            QStringLiteral(" and xt = '设备管理缺陷'"), QStringLiteral(" and sfcy = '否'")};
+}
+
+QStringList NoticeBook::markReadLines(const QString& bh)
+{
+    return {QStringLiteral("update tbl_main "), QStringLiteral(" set sfcy = '是' "), QStringLiteral(" where bh =") + db::sqlLiteral(bh)};
+}
+
+QList<NoticeRecord> NoticeBook::fetch(db::Connection& connection, const QStringList& lines)
+{
+    db::Query q(&connection);
+    q.setLines(lines);
+    q.open();
+    return recordsOf(q);
+}
+
+void NoticeBook::setRecords(QList<NoticeRecord> records)
+{
+    m_records = std::move(records);
+    m_current = m_records.isEmpty() ? 0 : 1;
+}
+
 void NoticeBook::setDefaultListing()
 {
-    m_listing.close();
-    m_records.clear();
-    m_listing.setLines(defaultListingLines(login()));
+    setRecords({});
+    m_lines = defaultListingLines(login());
 }
 
 void NoticeBook::setFilteredListing(const QString& system, Read read)
 {
-    m_listing.close();
-    m_records.clear();
-    m_listing.setLines(filteredListingLines(login(), system, read));
+    setRecords({});
+    m_lines = filteredListingLines(login(), system, read);
 }
 
 void NoticeBook::open()
 {
-    m_records.clear();
-    m_listing.open(); // empty when it throws
-    m_records = recordsOf(m_listing);
+    setRecords({});
+    setRecords(fetch(m_dm.ADOConnection1, m_lines)); // empty when it throws
 }
 
 int NoticeBook::current() const
 {
-    return m_listing.recNo();
+    return m_current;
 }
 
 void NoticeBook::setCurrent(int record)
 {
-    m_listing.setRecNo(record);
+    if (record < 1 || record > m_records.size())
+        throw VekError(QStringLiteral("Record %1 not found").arg(record));
+    m_current = record;
 }
 
 NoticeRecord NoticeBook::currentRecord() const
@@ -117,21 +141,12 @@ NoticeRecord NoticeBook::currentRecord() const
 
 QList<NoticeRecord> NoticeBook::unread()
 {
-    db::Query q(&m_dm.ADOConnection1);
-    q.setLines(defaultListingLines(login()));
-    q.open();
-    return recordsOf(q);
+    return fetch(m_dm.ADOConnection1, defaultListingLines(login()));
 }
 
 bool NoticeBook::requestEquipmentUpdate()
 {
-    db::Query q(&m_dm.ADOConnection1);
-    q.add(QStringLiteral("select * from tbl_main "));
-    q.add(QStringLiteral(" where jsrgh =") + db::sqlLiteral(login()));
-    q.add(QStringLiteral(" and xt = '设备管理缺陷'"));
-    q.add(QStringLiteral(" and sfcy = '否'"));
-    q.open();
-    if (q.recordCount() == 0)
+    if (fetch(m_dm.ADOConnection1, equipmentLines(login())).isEmpty())
         return false;
     const Settings& s = m_dm.settings();
     m_udp.send(s.updateHost, s.port, updateDatagram(login()));
@@ -144,9 +159,7 @@ bool NoticeBook::markCurrentRead()
         return false;
     const int record = current();
     db::Query q(&m_dm.ADOConnection1);
-    q.add(QStringLiteral("update tbl_main "));
-    q.add(QStringLiteral(" set sfcy = '是' "));
-    q.add(QStringLiteral(" where bh =") + db::sqlLiteral(currentRecord().bh));
+    q.setLines(markReadLines(currentRecord().bh));
     q.execute();
     open();
     if (record + 1 <= count())
@@ -154,39 +167,160 @@ bool NoticeBook::markCurrentRead()
     return true;
 }
 
-NoticeBook::Reply NoticeBook::reply(const QString& text, const std::function<void()>& stored)
+std::optional<NoticeBook::Reply> NoticeBook::refuseReply(const QString& text, NoticeRow& row)
 {
     // A reply with a character that GBK cannot carry is refused before anything is stored; a long one is
     // stored whole, and its datagram carries what the receiver reads of it.
     if (const QString refused = NoticeWriter::refusal(text, QStringLiteral("回复内容")); !refused.isEmpty())
-        return {Reply::Status::Refused, refused, {}};
+        return Reply{Reply::Status::Refused, refused, {}};
     const QString guid = m_dm.workstation().newGuid();
     if (guid.isEmpty())
-        return {Reply::Status::NoGuid, QString(), {}};
+        return Reply{Reply::Status::NoGuid, QString(), {}};
     const NoticeRecord to = currentRecord();
-    const NoticeRow row = NoticeWriter::replyRow(guid, text, {to.fsr, to.fsrgh, to.jsr, to.jsrgh},
-                                                 m_dm.workstation().today().toString(QStringLiteral("yyyy-MM-dd")));
+    row = NoticeWriter::replyRow(guid, text, {to.fsr, to.fsrgh, to.jsr, to.jsrgh},
+                                 m_dm.workstation().today().toString(QStringLiteral("yyyy-MM-dd")));
+    return std::nullopt;
+}
+
+void NoticeBook::insertReply(TDataModule1& dm, const NoticeRow& row)
+{
+    db::Query insert(&dm.ADOConnection1);
+    insert.setLines(NoticeWriter::insertLines(row));
+    insert.execute();
+}
+
+QString NoticeBook::senderAddress(TDataModule1& dm, const QString& senderLogin)
+{
+    db::Query sender(&dm.ADOConnection1);
+    sender.add(QStringLiteral("select * from tbl_dzb "));
+    sender.add(QStringLiteral(" where vekyhm=") + db::sqlLiteral(senderLogin));
+    sender.open();
+    return sender.asString(QStringLiteral("zxip"));
+}
+
+NoticeBook::Reply NoticeBook::announceReply(const NoticeRow& row, const QString& zxip, const QString& text)
+{
     try {
-        db::Query insert(&m_dm.ADOConnection1);
-        insert.setLines(NoticeWriter::insertLines(row));
-        insert.execute();
-    } catch (const VekError& e) {
-        return {Reply::Status::NotStored, e.message(), row};
-    }
-    if (stored)
-        stored();
-    try {
-        db::Query sender(&m_dm.ADOConnection1);
-        sender.add(QStringLiteral("select * from tbl_dzb "));
-        sender.add(QStringLiteral(" where vekyhm=") + db::sqlLiteral(to.fsrgh));
-        sender.open();
-        const QString zxip = sender.asString(QStringLiteral("zxip"));
         if (!zxip.isEmpty())
             m_udp.send(zxip, m_dm.settings().port, NoticeWriter::replyDatagram(text));
     } catch (const VekError& e) {
         return {Reply::Status::Stored, e.message(), row};
     }
     return {Reply::Status::Stored, QString(), row};
+}
+
+NoticeBook::Reply NoticeBook::reply(const QString& text, const std::function<void()>& stored)
+{
+    NoticeRow row;
+    if (std::optional<Reply> refused = refuseReply(text, row))
+        return *refused;
+    try {
+        insertReply(m_dm, row);
+    } catch (const VekError& e) {
+        return {Reply::Status::NotStored, e.message(), row};
+    }
+    if (stored)
+        stored();
+    QString zxip;
+    try {
+        zxip = senderAddress(m_dm, currentRecord().fsrgh);
+    } catch (const VekError& e) {
+        return {Reply::Status::Stored, e.message(), row};
+    }
+    return announceReply(row, zxip, text);
+}
+
+void NoticeBook::openLater(QObject* context, std::function<void(const QString&)> done)
+{
+    TDataModule1& dm = m_dm;
+    m_dm.worker().run<QList<NoticeRecord>>(
+        context, [&dm, lines = m_lines] { return fetch(dm.ADOConnection1, lines); },
+        [this, done = std::move(done)](db::Outcome<QList<NoticeRecord>> listed) {
+            setRecords(listed.ok() ? std::move(*listed.value) : QList<NoticeRecord>());
+            done(listed.error);
+        });
+}
+
+void NoticeBook::requestEquipmentUpdateLater(QObject* context, std::function<void(const QString&)> done)
+{
+    TDataModule1& dm = m_dm;
+    const QString who = login();
+    m_dm.worker().run<bool>(
+        context, [&dm, who] { return !fetch(dm.ADOConnection1, equipmentLines(who)).isEmpty(); },
+        [this, who, done = std::move(done)](db::Outcome<bool> waiting) {
+            if (!waiting.ok())
+                return done(waiting.error);
+            try {
+                if (*waiting.value)
+                    m_udp.send(m_dm.settings().updateHost, m_dm.settings().port, updateDatagram(who));
+            } catch (const VekError& e) {
+                return done(e.message());
+            }
+            done(QString());
+        });
+}
+
+void NoticeBook::markCurrentReadLater(QObject* context, std::function<void(bool, const QString&)> done)
+{
+    if (m_records.isEmpty())
+        return done(false, QString());
+    // The mark and the listing after it in one job; a failed mark leaves the listing as it was, a failed
+    // listing leaves it empty.
+    struct Marked {
+        bool updated = false;
+        QList<NoticeRecord> rows;
+        QString error;
+    };
+    const int record = current();
+    TDataModule1& dm = m_dm;
+    m_dm.worker().run<Marked>(
+        context,
+        [&dm, bh = currentRecord().bh, lines = m_lines] {
+            Marked m;
+            db::Query q(&dm.ADOConnection1);
+            q.setLines(markReadLines(bh));
+            q.execute();
+            m.updated = true;
+            try {
+                m.rows = fetch(dm.ADOConnection1, lines);
+            } catch (const VekError& e) {
+                m.error = e.message();
+            }
+            return m;
+        },
+        [this, record, done = std::move(done)](db::Outcome<Marked> marked) {
+            if (!marked.ok())
+                return done(false, marked.error);
+            setRecords(std::move(marked.value->rows));
+            if (!marked.value->error.isEmpty())
+                return done(true, marked.value->error);
+            if (record + 1 <= count())
+                setCurrent(record + 1);
+            done(true, QString());
+        });
+}
+
+void NoticeBook::replyLater(const QString& text, QObject* context, std::function<void()> stored,
+                            std::function<void(const Reply&)> done)
+{
+    NoticeRow row;
+    if (std::optional<Reply> refused = refuseReply(text, row))
+        return done(*refused);
+    TDataModule1& dm = m_dm;
+    const QString sender = currentRecord().fsrgh;
+    m_dm.worker().run<bool>(
+        context, [&dm, row] { return insertReply(dm, row), true; },
+        [this, &dm, context, row, text, sender, stored = std::move(stored), done = std::move(done)](db::Outcome<bool> inserted) {
+            if (!inserted.ok())
+                return done(Reply{Reply::Status::NotStored, inserted.error, row});
+            if (stored)
+                stored();
+            m_dm.worker().run<QString>(
+                context, [&dm, sender] { return senderAddress(dm, sender); },
+                [this, row, text, done](db::Outcome<QString> zxip) {
+                    done(zxip.ok() ? announceReply(row, *zxip.value, text) : Reply{Reply::Status::Stored, zxip.error, row});
+                });
+        });
 }
 
 } // namespace vek::notices

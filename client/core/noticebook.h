@@ -8,7 +8,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 #include <functional>
+
+class QObject;
 
 namespace vek {
 class TDataModule1;
@@ -44,7 +48,7 @@ public:
     // Sets the listing's statement; open() sends it.
     void setDefaultListing();
     void setFilteredListing(const QString& system, Read read);
-    const QStringList& listingLines() const { return m_listing.lines(); }
+    const QStringList& listingLines() const { return m_lines; }
     // Sends the listing's statement and keeps its rows; the first becomes current. On a failure the
     // listing is empty and the error is thrown.
     void open();
@@ -89,12 +93,34 @@ public:
     // goes out (the browser says "发送成功！" there).
     Reply reply(const QString& text, const std::function<void()>& stored = {});
 
+    // The same for a window, whose thread must not wait: the statements go to the data module's worker
+    // and the call returns at once. `done` runs on `context`'s thread once the book holds the outcome,
+    // the same outcome as the call above (a failure's text in `error`, "" when there was none); it does
+    // not run when `context` is gone by then. Until it runs the book shows what it held before.
+    void openLater(QObject* context, std::function<void(const QString& error)> done);
+    void requestEquipmentUpdateLater(QObject* context, std::function<void(const QString& error)> done);
+    void markCurrentReadLater(QObject* context, std::function<void(bool marked, const QString& error)> done);
+    void replyLater(const QString& text, QObject* context, std::function<void()> stored, std::function<void(const Reply&)> done);
+
+    // The rows of a listing statement, read on `connection`.
+    static QList<NoticeRecord> fetch(db::Connection& connection, const QStringList& lines);
+
 private:
     QString login() const;
+    void setRecords(QList<NoticeRecord> records);
+    // A reply's two statements: the row's insert, then the sender's online address ("" when offline).
+    static void insertReply(TDataModule1& dm, const NoticeRow& row);
+    static QString senderAddress(TDataModule1& dm, const QString& senderLogin);
+    // Sends the reply's datagram to `zxip` (when not blank): the reply's outcome.
+    Reply announceReply(const NoticeRow& row, const QString& zxip, const QString& text);
+    static QStringList equipmentLines(const QString& login);
+    static QStringList markReadLines(const QString& bh);
+    std::optional<Reply> refuseReply(const QString& text, NoticeRow& row);
 
     TDataModule1& m_dm;
-    db::Query m_listing;
+    QStringList m_lines;
     QList<NoticeRecord> m_records;
+    int m_current = 0; // 1-based; 0 when the listing is empty
     UdpClient m_udp;
 };
 

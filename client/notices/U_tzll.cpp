@@ -230,26 +230,69 @@ void Ttzll::setDefaultListing()
     m_book.setDefaultListing();
 }
 
-void Ttzll::openListing()
+void Ttzll::beginBusy()
 {
-    try {
-        m_book.open();
-    } catch (...) {
+    if (m_busy++ > 0)
+        return;
+    Button3->setEnabled(false);
+    RzButton1->setEnabled(false);
+    setCursor(Qt::BusyCursor);
+}
+
+void Ttzll::endBusy()
+{
+    if (--m_busy > 0)
+        return;
+    Button3->setEnabled(true);
+    RzButton1->setEnabled(true);
+    unsetCursor();
+    Q_EMIT settled();
+}
+
+void Ttzll::list(std::function<void(const QString&)> then)
+{
+    m_book.openLater(this, [this, then = std::move(then)](const QString& error) {
         fillGrid();
-        throw;
-    }
-    fillGrid();
+        then(error);
+    });
+}
+
+void Ttzll::openListing(std::function<void(const QString&)> then)
+{
+    if (busy())
+        return;
+    beginBusy();
+    list([this, then = std::move(then)](const QString& error) {
+        endBusy();
+        if (then)
+            then(error);
+        else if (!error.isEmpty())
+            showDefaultError(error);
+    });
 }
 
 void Ttzll::Button3Click()
 {
-    RequestEquipmentUpdate();
+    if (busy())
+        return;
     const int read = cbb_yd->currentIndex();
-    m_book.setFilteredListing(cbb_xt->currentIndex() != 0 ? cbb_xt->currentText() : QString(),
-                              read == 1   ? notices::NoticeBook::Read::Read
-                              : read == 2 ? notices::NoticeBook::Read::Unread
-                                          : notices::NoticeBook::Read::All);
-    openListing();
+    const QString system = cbb_xt->currentIndex() != 0 ? cbb_xt->currentText() : QString();
+    beginBusy();
+    // The equipment server's refresh is asked for first; the listing follows.
+    m_book.requestEquipmentUpdateLater(this, [this, read, system](const QString& error) {
+        if (!error.isEmpty()) {
+            endBusy();
+            return showDefaultError(error);
+        }
+        m_book.setFilteredListing(system, read == 1   ? notices::NoticeBook::Read::Read
+                                          : read == 2 ? notices::NoticeBook::Read::Unread
+                                                      : notices::NoticeBook::Read::All);
+        list([this](const QString& listed) {
+            endBusy();
+            if (!listed.isEmpty())
+                showDefaultError(listed);
+        });
+    });
 }
 
 void Ttzll::fillGrid()
@@ -296,15 +339,19 @@ void Ttzll::setCurrentRecord(int record)
     RzDBGrid1->setCurrentCell(record - 1, qMax(0, RzDBGrid1->currentColumn()));
 }
 
-void Ttzll::RequestEquipmentUpdate()
-{
-    m_book.requestEquipmentUpdate();
-}
-
 void Ttzll::RzDBGrid1DblClick()
 {
-    if (m_book.markCurrentRead())
-        fillGrid();
+    if (busy())
+        return;
+    beginBusy();
+    m_book.markCurrentReadLater(this, [this](bool marked, const QString& error) {
+        // A failed listing after the mark leaves the grid as it was, the error in the box.
+        if (marked && error.isEmpty())
+            fillGrid();
+        endBusy();
+        if (!error.isEmpty())
+            showDefaultError(error);
+    });
 }
 
 void Ttzll::N1Click()
@@ -327,28 +374,34 @@ bool Ttzll::eventFilter(QObject* watched, QEvent* event)
 
 void Ttzll::RzButton1Click()
 {
+    if (busy())
+        return;
     // A reply with a character that GBK cannot carry is refused before anything is stored; a long one
     // is stored whole, and its datagram carries what the receiver reads of it.
-    using Status = notices::NoticeBook::Reply::Status;
-    const notices::NoticeBook::Reply r =
-        m_book.reply(RzEdit1->text(), [] { platform::tip(QStringLiteral("发送成功！")); });
-    switch (r.status) {
-    case Status::Refused:
-        platform::tip(r.message);
-        RzEdit1->setFocus();
-        return;
-    case Status::NoGuid:
-        platform::tip(QStringLiteral("创建GUID失败，请重试！"));
-        return;
-    case Status::NotStored:
-        platform::tip(QStringLiteral("发送失败！"));
-        break;
-    case Status::Stored:
-        if (!r.message.isEmpty())
-            platform::tip(QStringLiteral("发送失败！"));
-        break;
-    }
-    Panel5->setVisible(false);
+    using Reply = notices::NoticeBook::Reply;
+    beginBusy();
+    m_book.replyLater(
+        RzEdit1->text(), this, [] { platform::tip(QStringLiteral("发送成功！")); },
+        [this](const Reply& r) {
+            endBusy();
+            switch (r.status) {
+            case Reply::Status::Refused:
+                platform::tip(r.message);
+                RzEdit1->setFocus();
+                return;
+            case Reply::Status::NoGuid:
+                platform::tip(QStringLiteral("创建GUID失败，请重试！"));
+                return;
+            case Reply::Status::NotStored:
+                platform::tip(QStringLiteral("发送失败！"));
+                break;
+            case Reply::Status::Stored:
+                if (!r.message.isEmpty())
+                    platform::tip(QStringLiteral("发送失败！"));
+                break;
+            }
+            Panel5->setVisible(false);
+        });
 }
 
 void Ttzll::N3Click()

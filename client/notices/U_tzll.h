@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QComboBox;
 class QLineEdit;
 class QMenu;
@@ -31,11 +33,11 @@ public:
 
     // The default listing: the user's unread notices under the login name.
     void setDefaultListing();
-    // Opens Query1 and refreshes the grid.
-    void openListing();
+    // Reads the listing on the data module's worker and refreshes the grid when the rows come. `then`
+    // gets the failure's text ("" when listed); without one a failure is shown in the error box.
+    void openListing(std::function<void(const QString& error)> then = {});
     void Button3Click();
     void FormShow();
-    void RequestEquipmentUpdate();
     void RzDBGrid1DblClick();
     void N1Click();
     void RzButton1Click();
@@ -47,7 +49,13 @@ public:
     QList<int> columnWidths() const;
     void setColumnWidths(const QList<int>& widths);
 
+    // True while an action's statements are under way: the query, marking read and the reply are
+    // disabled (a second click does nothing) and the page shows the busy cursor; the window answers.
+    bool busy() const { return m_busy > 0; }
+
 Q_SIGNALS:
+    // The action under way has ended and the page shows its outcome.
+    void settled();
     // The listing was shown: the user has seen that notices wait (the tray's alert may end).
     void noticesListed();
     // "设备管理消缺" on a notice of the equipment-defect system, for its flaw code.
@@ -59,6 +67,10 @@ protected:
 
 private:
     void fillGrid();
+    void beginBusy();
+    void endBusy();
+    // Reads the listing and fills the grid; `then` gets the failure's text.
+    void list(std::function<void(const QString& error)> then);
 
     QComboBox* cbb_xt;
     QComboBox* cbb_yd;
@@ -72,6 +84,7 @@ private:
     QAction* N3; // 设备管理消缺
 
     bool m_shown = false;
+    int m_busy = 0;
     TDataModule1& m_dm; // connections, settings and the current user
     notices::NoticeBook m_book;
 };

@@ -207,17 +207,23 @@ void Tmain::FormShow()
     if (isMinimized())
         showNormal();
     pt_title->setText(QStringLiteral("通知浏览"));
-    try {
-        if (!tzll)
-            embedTzll(QStringLiteral("通知浏览"));
-        tzll->setDefaultListing();
-        tzll->openListing();
-    } catch (const VekError& e) {
-        // The rest of the show is skipped; the window is shown all the same.
-        RzPageControl1->setCurrentIndex(0);
-        showDefaultError(e.message());
-        return;
-    }
+    if (!tzll)
+        embedTzll(QStringLiteral("通知浏览"));
+    tzll->setDefaultListing();
+    // The rest of the show follows the listing; when the listing fails it is skipped and the window is
+    // shown all the same.
+    tzll->openListing([this](const QString& error) {
+        if (!error.isEmpty()) {
+            RzPageControl1->setCurrentIndex(0);
+            showDefaultError(error);
+            return;
+        }
+        finishShow();
+    });
+}
+
+void Tmain::finishShow()
+{
     const rryxx& user = m_dm.cur_user;
     if (user.cur_code.left(6) == QLatin1String("408302"))
         RzGroup3->setVisible(true);

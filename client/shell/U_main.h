@@ -73,6 +73,8 @@ public:
 
     // Handlers.
     void FormShow();
+    // What the show does once the browser has listed the user's notices.
+    void finishShow();
     void RzGroup2Items0Click(QToolButton* sender); // 通知浏览
     void RzGroup2Items1Click(QToolButton* sender); // 发送通知
     void RzGroup4Items0Click(QToolButton* sender); // MIS 缺陷

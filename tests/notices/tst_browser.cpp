@@ -42,7 +42,10 @@ struct Browser : NoticeUser {
         childOf<QComboBox>(page, "cbb_xt")->setCurrentIndex(system);
         childOf<QComboBox>(page, "cbb_yd")->setCurrentIndex(read);
         page->Button3Click();
+        settle();
     }
+    // Waits until the action under way has ended and the page shows its outcome.
+    void settle() const { QTRY_VERIFY_WITH_TIMEOUT(!page->busy(), 60000); }
     QStringList subjects() const
     {
         QStringList out;
@@ -68,6 +71,7 @@ private Q_SLOTS:
         QTest::failOnWarning(QRegularExpression(QStringLiteral("an error left a slot")));
         b.w.sql(QStringLiteral("vek"), QStringLiteral("drop table tbl_main"));
         QTest::mouseClick(childOf<QPushButton>(b.page.get(), "Button3"), Qt::LeftButton);
+        b.settle();
         QCOMPARE(b.boxes.boxes.size(), 1);
         QVERIFY2(b.boxes.boxes[0].text.contains(QStringLiteral("tbl_main")), qPrintable(b.boxes.boxes[0].text));
         QCOMPARE(b.boxes.boxes[0].caption, VekApplication::title());
@@ -145,6 +149,7 @@ private Q_SLOTS:
         Browser b;
         b.page->setDefaultListing();
         b.page->openListing();
+        b.settle();
         QCOMPARE(b.subjects(), (QStringList{"四", "一"}));
     }
 
@@ -162,6 +167,7 @@ private Q_SLOTS:
         QCOMPARE(b.received(1).size(), 1);
         b.page->setDefaultListing();
         b.page->openListing();
+        b.settle();
         QCOMPARE(b.received(0).size(), 0);
     }
 
@@ -189,6 +195,7 @@ private Q_SLOTS:
         QCOMPARE(b.page->currentRecord(), record);
         const QString subject = b.subjects().at(record - 1);
         b.page->RzDBGrid1DblClick();
+        b.settle();
         QCOMPARE(b.w.value(QStringLiteral("vek"), QStringLiteral("select sfcy from tbl_main where zt='%1'").arg(subject)),
                  QStringLiteral("是"));
         QCOMPARE(b.subjects(), after);
@@ -262,6 +269,7 @@ private Q_SLOTS:
         b.query(5, 0);
         StatementTrace trace(b.w);
         b.page->RzDBGrid1DblClick();
+        b.settle();
         QCOMPARE(trace.texts().size(), 0);
     }
 
@@ -275,6 +283,7 @@ private Q_SLOTS:
         QVERIFY(b.replyBand()->isVisible());
         b.replyText()->setText(QStringLiteral("收到，it's 100%"));
         b.page->RzButton1Click();
+        b.settle();
         QCOMPARE(b.boxes.texts(), QStringList{QStringLiteral("发送成功！")});
         QCOMPARE(b.w.rows(QStringLiteral("vek"),
                           QStringLiteral("select xt,lx,zt,sdwcsj,nr,fsr,fsrgh,jsr,jsrgh,sftx,sfcy from tbl_main where jsrgh='10232' and zt<>'五'")),
@@ -294,6 +303,7 @@ private Q_SLOTS:
         b.page->N1Click();
         b.replyText()->setText(QStringLiteral("好"));
         QTest::keyClick(b.replyText(), Qt::Key_Return); // Enter sends
+        b.settle();
         QCOMPARE(b.boxes.texts(), QStringList{QStringLiteral("发送成功！")});
         QCOMPARE(b.w.value(QStringLiteral("vek"), QStringLiteral("select fsrgh || '>' || jsrgh from tbl_main where zt='好'")),
                  QStringLiteral("zhangsan>oa"));
@@ -328,6 +338,7 @@ private Q_SLOTS:
         b.replyText()->insert(reply);
         QCOMPARE(b.replyText()->text(), reply); // nothing cut off
         QTest::keyClick(b.replyText(), Qt::Key_Return);
+        b.settle();
         const QString stored = b.w.value(QStringLiteral("vek"), QStringLiteral("select count(*) from tbl_main where jsrgh='10232' and zt<>'五'"));
         if (message.isEmpty()) {
             QCOMPARE(b.boxes.texts(), QStringList{QStringLiteral("发送成功！")});
@@ -367,12 +378,14 @@ private Q_SLOTS:
         childOf<QComboBox>(b.page, "cbb_yd")->setCurrentIndex(0);
         childOf<QPushButton>(b.page, "Button3")->setFocus();
         QTest::keyClick(childOf<QPushButton>(b.page, "Button3"), Qt::Key_Return);
+        b.settle();
         QCOMPARE(b.subjects(), (QStringList{"四", "三", "二", "一"}));
         b.grid()->setCurrentCell(3, 2);
         b.page->N1Click();
         b.replyText()->setText(QStringLiteral("好"));
         childOf<QPushButton>(b.page, "RzButton1")->setFocus();
         QTest::keyClick(childOf<QPushButton>(b.page, "RzButton1"), Qt::Key_Enter, Qt::KeypadModifier);
+        b.settle();
         QCOMPARE(b.boxes.texts(), QStringList{QStringLiteral("发送成功！")});
         QCOMPARE(b.w.value(QStringLiteral("vek"), QStringLiteral("select jsrgh from tbl_main where zt='好'")), QStringLiteral("10232"));
     }
@@ -384,6 +397,7 @@ private Q_SLOTS:
         b.page->N1Click();
         b.w.workstation()->setGuidSource([] { return QString(); });
         b.page->RzButton1Click();
+        b.settle();
         QCOMPARE(b.boxes.texts(), QStringList{QStringLiteral("创建GUID失败，请重试！")});
         QVERIFY(b.replyBand()->isVisible());
     }

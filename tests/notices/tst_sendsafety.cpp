@@ -209,6 +209,7 @@ private Q_SLOTS:
             return sendFails && made == c.people ? QStringLiteral("{G1}") : QStringLiteral("{G%1}").arg(made);
         });
         c.navigate(QStringLiteral("通知浏览"));
+        c.settle();
         c.staff = c.adopt(new Tyhxxpz(*c.dm, c.m.get()));
         c.staff->show();
         QCOMPARE(c.staff->findChild<QTableWidget*>(QStringLiteral("DBGrid1"))->rowCount(), 1);
@@ -218,10 +219,13 @@ private Q_SLOTS:
         // The reply, while the send's transaction is open.
         c.navigate(QStringLiteral("通知浏览"));
         Ttzll* browser = c.m->browser();
+        QTRY_VERIFY_WITH_TIMEOUT(!browser->busy(), 60000);
         childOf<QTableWidget>(browser, "RzDBGrid1")->setCurrentCell(0, 2);
         childOf<QAction>(browser, "N1")->trigger();
         childOf<QLineEdit>(browser, "RzEdit1")->setText(QStringLiteral("收到"));
         QTest::keyClick(childOf<QLineEdit>(browser, "RzEdit1"), Qt::Key_Return);
+        // The browser takes its next action once the reply has ended (a second one meanwhile does nothing).
+        QTRY_VERIFY_WITH_TIMEOUT(!browser->busy(), 60000);
         // Mark-read by a double-click on the other notice, the staff edit by its dialog.
         QTableWidget* grid = childOf<QTableWidget>(browser, "RzDBGrid1");
         const QPoint at = grid->visualItemRect(grid->item(1, 2)).center();

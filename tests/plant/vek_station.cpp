@@ -237,6 +237,69 @@ private:
         return rows;
     }
 
+    // Runs one command on the browser (no action under way).
+    void browse(Ttzll* b, const QStringList& f)
+    {
+        const QString& cmd = f.value(0);
+        const auto arg = [&](int i) { return f.value(i); };
+        if (cmd == QLatin1String("query")) {
+            childOf<QComboBox>(b, "cbb_xt")->setCurrentIndex(arg(1).toInt());
+            childOf<QComboBox>(b, "cbb_yd")->setCurrentIndex(arg(2).toInt());
+            click(childOf<QPushButton>(b, "Button3"));
+        }
+        if (cmd == QLatin1String("query") || cmd == QLatin1String("rows"))
+            return whenSettled(b, [this, b] { finish(QStringList{QStringLiteral("ok")} + gridRows(b)); });
+        const int row = arg(1).toInt();
+        if (!pickRow(b, row))
+            return fail(QStringLiteral("no row %1").arg(row));
+        if (cmd == QLatin1String("read")) {
+            QTableWidget* grid = childOf<QTableWidget>(b, "RzDBGrid1");
+            const QRect cell = grid->visualRect(grid->model()->index(row - 1, 0));
+            QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+            return whenSettled(b, [this, b] { finish(QStringList{QStringLiteral("ok")} + gridRows(b)); });
+        }
+        if (cmd == QLatin1String("reply")) {
+            childOf<QAction>(b, "N1")->trigger();
+            QLineEdit* text = childOf<QLineEdit>(b, "RzEdit1");
+            if (!text->isVisible())
+                return fail(QStringLiteral("no reply band"));
+            text->clear();
+            type(text, arg(2));
+            QTest::keyClick(text, Qt::Key_Return);
+            return whenSettled(b, [this] { finish({QStringLiteral("ok")}); });
+        }
+        // The form is modal: it is opened from the event loop, and the answer comes once it shows.
+        m_awaitModal = true;
+        QPointer<Ttzll> p(b);
+        QTimer::singleShot(0, this, [this, p] {
+            if (p)
+                childOf<QAction>(p, "N3")->trigger();
+            if (m_awaitModal) { // nothing opened
+                m_awaitModal = false;
+                fail(QStringLiteral("no elimination form"));
+            }
+        });
+    }
+
+    // Runs `then` once the browser has no action under way: at once when it has none.
+    void whenSettled(Ttzll* b, std::function<void()> then)
+    {
+        if (!b->busy())
+            return then();
+        auto* once = new QObject(this);
+        connect(b, &Ttzll::settled, once, [once, then] {
+            if (once->property("ran").toBool())
+                return;
+            once->setProperty("ran", true);
+            once->deleteLater();
+            then();
+        });
+        connect(b, &QObject::destroyed, once, [this, once] {
+            once->deleteLater();
+            fail(QStringLiteral("the browser went away"));
+        });
+    }
+
     void run(const QStringList& f)
     {
         const QString& cmd = f.value(0);
@@ -334,44 +397,9 @@ private:
             Ttzll* b = browser();
             if (!b || !b->isVisible())
                 return fail(QStringLiteral("the browser is not shown"));
-            if (cmd == QLatin1String("query")) {
-                childOf<QComboBox>(b, "cbb_xt")->setCurrentIndex(arg(1).toInt());
-                childOf<QComboBox>(b, "cbb_yd")->setCurrentIndex(arg(2).toInt());
-                click(childOf<QPushButton>(b, "Button3"));
-            }
-            if (cmd == QLatin1String("query") || cmd == QLatin1String("rows"))
-                return finish(QStringList{QStringLiteral("ok")} + gridRows(b));
-            const int row = arg(1).toInt();
-            if (!pickRow(b, row))
-                return fail(QStringLiteral("no row %1").arg(row));
-            if (cmd == QLatin1String("read")) {
-                QTableWidget* grid = childOf<QTableWidget>(b, "RzDBGrid1");
-                const QRect cell = grid->visualRect(grid->model()->index(row - 1, 0));
-                QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
-                return finish(QStringList{QStringLiteral("ok")} + gridRows(b));
-            }
-            if (cmd == QLatin1String("reply")) {
-                childOf<QAction>(b, "N1")->trigger();
-                QLineEdit* text = childOf<QLineEdit>(b, "RzEdit1");
-                if (!text->isVisible())
-                    return fail(QStringLiteral("no reply band"));
-                text->clear();
-                type(text, arg(2));
-                QTest::keyClick(text, Qt::Key_Return);
-                return finish({QStringLiteral("ok")});
-            }
-            // The form is modal: it is opened from the event loop, and the answer comes once it shows.
-            m_awaitModal = true;
-            QPointer<Ttzll> p(b);
-            QTimer::singleShot(0, this, [this, p] {
-                if (p)
-                    childOf<QAction>(p, "N3")->trigger();
-                if (m_awaitModal) { // nothing opened
-                    m_awaitModal = false;
-                    fail(QStringLiteral("no elimination form"));
-                }
-            });
-            return;
+            // The browser's statements run on the data module's worker: each command begins once the
+            // action before it has ended, and answers once its own has.
+            return whenSettled(b, [this, b, f] { browse(b, f); });
         }
         if (cmd == QLatin1String("eliminator")) {
             auto* form = qobject_cast<Tjxbxq*>(QApplication::activeModalWidget());

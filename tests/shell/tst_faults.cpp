@@ -26,6 +26,7 @@
 #include <QSqlQuery>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -122,9 +123,30 @@ private:
     bool m_restored = false;
 };
 
+// The longest time the event loop took to come round to a timer of 5 ms while it lived.
+class StallProbe {
+public:
+    StallProbe()
+    {
+        m_since.start();
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            m_longest = std::max(m_longest, m_since.restart());
+        });
+        m_timer.start();
+    }
+    qint64 longest() const { return std::max(m_longest, m_since.elapsed()); }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_since;
+    qint64 m_longest = 0;
+};
+
 // The window or page an action needs, set up before the fault.
 void prepare(Client& c, const QString& action)
 {
+    c.settle(); // the window's first listing
     if (action == QLatin1String("list")) {
         // A notice that arrives after the window came up: only a new listing shows it.
         c.w.sql(QStringLiteral("vek"), QStringLiteral(
@@ -206,6 +228,7 @@ void act(Client& c, const QString& action)
         childOf<QPlainTextEdit>(*page, "mm_ms")->setPlainText(QStringLiteral("打印机不出纸"));
         c.click(childOf<QPushButton>(*page, "btn_save"));
     }
+    c.settle();
 }
 
 // Whether the action's effect is there for everyone to see.
@@ -287,9 +310,13 @@ private Q_SLOTS:
         }
         QElapsedTimer clock;
         clock.start();
+        StallProbe probe;
         act(c, action);
         const qint64 waited = clock.elapsed();
-        qInfo("%s: %lld ms under the fault", qPrintable(action), waited);
+        qInfo("%s: %lld ms under the fault, the window's longest wait %lld ms", qPrintable(action), waited, probe.longest());
+        // The statements wait on the worker: the window's thread goes on answering meanwhile.
+        if (action != QLatin1String("staff"))
+            QVERIFY2(probe.longest() < 1000, qPrintable(QString::number(probe.longest())));
         // A lock is waited out for a bounded time only; a missing file fails at once.
         QVERIFY2(waited < (fault == QLatin1String("lock") ? 8000 : 2000), qPrintable(QString::number(waited)));
         if (failure.isEmpty()) {

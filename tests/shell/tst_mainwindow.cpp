@@ -71,6 +71,7 @@ private Q_SLOTS:
         WorkstationClock clock(d.w, QDateTime(QDate(2029, 2, 28), QTime(23, 59, 50)));
         StatementTrace trace(d.w);
         d.m->show();
+        d.settle();
         QCOMPARE(trace.texts(QStringLiteral("ADOConnection1")),
                  QStringList{QStringLiteral("select * from tbl_main \r\n where jsrgh ='10231'\r\n and sfcy='否'\r\n order by fsrq desc")});
         QCOMPARE(d.gridColumn(2), (QStringList{QStringLiteral("未读二"), QStringLiteral("未读一")}));
@@ -99,9 +100,11 @@ private Q_SLOTS:
     {
         World d;
         d.m->show();
+        d.settle();
         childOf<QComboBox>(d.m->browser(), "cbb_yd")->setCurrentIndex(0);
         StatementTrace trace(d.w);
         d.click(QStringLiteral("通知浏览"));
+        d.settle();
         // The equipment-update look-up, then the listing under both names.
         const QStringList sent = trace.texts(QStringLiteral("ADOConnection1"));
         QCOMPARE(sent.size(), 2);
@@ -126,6 +129,7 @@ private Q_SLOTS:
         QFETCH(bool, visible);
         World d(QStringLiteral("10231"), code);
         d.m->show();
+        d.settle();
         QCOMPARE(d.child<NavGroup>("RzGroup3")->isVisible(), visible);
     }
 
@@ -133,6 +137,7 @@ private Q_SLOTS:
     {
         World d;
         d.m->show();
+        d.settle();
         d.click(QStringLiteral("发送通知"));
         QPointer<QWidget> send = d.m->page(Tmain::Page::Send);
         QVERIFY(send);
@@ -161,6 +166,7 @@ private Q_SLOTS:
     {
         World d;
         d.m->show();
+        d.settle();
         d.click(QStringLiteral("发送通知"));
         d.click(QStringLiteral("MIS口令更改"));
         d.click(QStringLiteral("MIS 缺陷"));
@@ -195,6 +201,7 @@ private Q_SLOTS:
         QFETCH(QString, message);
         World d(user);
         d.m->show();
+        d.settle();
         d.click(item);
         QCOMPARE(d.boxes.texts(), QStringList{message});
         QCOMPARE(d.boxes.boxes[0].flags, 48);
@@ -205,6 +212,7 @@ private Q_SLOTS:
     {
         World d(QStringLiteral("10002"));
         d.m->show();
+        d.settle();
         QString title;
         QTimer::singleShot(0, [&] {
             if (QWidget* w = QApplication::activeModalWidget()) {
@@ -226,6 +234,7 @@ private Q_SLOTS:
         d.w.sql(QStringLiteral("vek"), QStringLiteral(
             "insert into tbl_main(bh,xt,lx,zt,jsrgh,fsrq,sfcy,bz) values('{E}','设备管理缺陷','消缺通知','缺陷代码：X','10231','2027-01-09','否','F1')"));
         d.m->show();
+        d.settle();
         d.m->browser()->setCurrentRecord(1);
         QStringList opened;
         QList<QWidget*> forms;
@@ -251,6 +260,7 @@ private Q_SLOTS:
         World d(QStringLiteral("10402"), QStringLiteral("40830201"));
         ServerClock clock(QDateTime(QDate(2029, 2, 28), QTime(8, 30)));
         d.m->show();
+        d.settle();
         d.child<NavGroup>("RzGroup3")->item(0)->click();
         d.child<NavGroup>("RzGroup3")->item(1)->click();
         QCOMPARE(d.boxes.texts(), (QStringList{QStringLiteral("您今天上午签到成功！"), QStringLiteral("现在是上午！")}));
@@ -306,6 +316,7 @@ private Q_SLOTS:
         // The browser page's show stops the flashing.
         flashing->start();
         d.m->show();
+        d.settle();
         QVERIFY(!d.m->trayAlertRunning());
     }
 
@@ -313,12 +324,14 @@ private Q_SLOTS:
     {
         World d;
         d.m->show();
+        d.settle();
         d.click(QStringLiteral("发送通知"));
         QPointer<QWidget> send = d.m->page(Tmain::Page::Send);
         d.m->WMTrayNotify(QSystemTrayIcon::DoubleClick);
         QVERIFY(!d.m->isVisible());
         QVERIFY(send);
         d.m->WMTrayNotify(QSystemTrayIcon::DoubleClick);
+        d.settle();
         QVERIFY(d.m->isVisible());
         QVERIFY(send);
         QCOMPARE(d.child<QStackedWidget>("RzPageControl1")->currentIndex(), 0); // the show handler ran
@@ -330,6 +343,7 @@ private Q_SLOTS:
     {
         World d;
         d.m->show();
+        d.settle();
         bool visibleAfter = false;
         bool menuShown = true;
         QTimer::singleShot(0, [&] {
@@ -352,6 +366,7 @@ private Q_SLOTS:
     {
         World d;
         d.m->show();
+        d.settle();
         d.m->hide();
         QVERIFY(platform::ShowRequestServer::requestShow());
         QVERIFY(QTest::qWaitFor([&] { return d.m->isVisible(); }, 5000));
@@ -389,6 +404,7 @@ private Q_SLOTS:
         QFETCH(bool, visibleBefore);
         World d;
         d.m->show();
+        d.settle();
         if (!visibleBefore)
             d.m->hide();
         d.boxes.answers = {7}; // No
@@ -414,6 +430,7 @@ private Q_SLOTS:
         VekApplication::instance()->clearEndRequest();
         // A plain close afterwards hides again without asking.
         d.m->show();
+        d.settle();
         d.m->close();
         QCOMPARE(d.boxes.boxes.size(), 2);
     }

@@ -58,6 +58,11 @@ void LoggedInClient::click(QWidget* widget)
     QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
 }
 
+void LoggedInClient::settle(vek::TDataModule1& dm)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(dm.worker().pending() == 0, 60000);
+}
+
 void LoggedInClient::navigate(const QString& caption) const
 {
     click(childOf<NavBar>(*m, "RzGroupBar1")->findItem(caption));

@@ -60,6 +60,10 @@ public:
     static void click(QWidget* widget);
     // A click on the navigation bar's item with that caption.
     void navigate(const QString& caption) const;
+    // Waits until the work handed to the data module's worker has ended and the windows show its
+    // outcome (the test fails when that takes a minute).
+    void settle() const { settle(*dm); }
+    static void settle(vek::TDataModule1& dm);
 
 private:
     QList<QPointer<QWidget>> m_windows;
