@@ -4,6 +4,10 @@
 #include "core/db/sqltext.h"
 #include "core/noticewriter.h"
 
+#if defined(__linux__)
+#include <malloc.h>
+#endif
+
 namespace vek::notices {
 
 namespace {
@@ -111,7 +115,9 @@ QList<CatchUp::Row> CatchUp::readUnread(db::Query& q, const QString& login)
 {
     q.close();
     q.clear();
-    q.add(QStringLiteral("select bh,xt,lx,zt,nr from tbl_main "));
+    // The texts no longer than a datagram can carry of them: enough to match and to pop up, and a burst
+    // of long rows costs no more than that.
+    q.add(QStringLiteral("select bh,xt,lx,substring(zt,1,%1) as zt,substring(nr,1,%1) as nr from tbl_main ").arg(kTextLimit));
     q.add(QStringLiteral(" where jsrgh =") + db::sqlLiteral(login));
     q.add(QStringLiteral(" and sfcy='否'"));
     q.open();
@@ -121,7 +127,18 @@ QList<CatchUp::Row> CatchUp::readUnread(db::Query& q, const QString& login)
         rows.push_back({q.asString(QStringLiteral("bh")), q.asString(QStringLiteral("xt")), q.asString(QStringLiteral("lx")),
                         q.asString(QStringLiteral("zt")), q.asString(QStringLiteral("nr"))});
     q.close();
+    if (rows.size() > kTrimAfterRows)
+        releaseFreedMemory();
     return rows;
+}
+
+void CatchUp::releaseFreedMemory()
+{
+#if defined(__GLIBC__)
+    // The statement's rows were built on the calling thread's heap: what they took goes back to the
+    // system now rather than staying with the thread until the next burst.
+    malloc_trim(0);
+#endif
 }
 
 QByteArray CatchUp::datagramFor(const Row& row)

@@ -54,7 +54,10 @@ public:
     int leftInListing() const { return m_left; }
 
     // The user's unread notices, the rows of the browser's listing: one light query on `q`.
+    // A reading of more rows than kTrimAfterRows gives the memory its statement took back to the
+    // system (a burst of many thousand rows would otherwise stay with the reading thread's heap).
     static QList<Row> readUnread(db::Query& q, const QString& login);
+    static constexpr int kTrimAfterRows = 1000;
 
     // The datagram the row's own sender sends: a request for acceptance shows the content under
     // "缺陷验收", any other notice its subject under the name of its system.
@@ -70,6 +73,7 @@ public:
     static constexpr qint64 kLateDatagramMs = 120'000;
 
 private:
+    static void releaseFreedMemory();
     struct Shown {
         QString body; // without the four blanks the pop-up puts first
         bool cut = false; // the datagram filled what a receiver reads: its body may be the text's start

@@ -29,7 +29,7 @@
 namespace vek {
 
 Tmain::Tmain(TDataModule1& dm, const PageRegistry& pages, QWidget* parent)
-    : QMainWindow(parent), qry_qd(&dm.ADOConnection169), m_catchUpQuery(&dm.ADOConnection1),
+    : QMainWindow(parent), qry_qd(&dm.ADOConnection169),
       ui(std::make_unique<Ui::Tmain>()), m_dm(dm)
 {
     ui->setupUi(this);

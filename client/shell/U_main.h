@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <QMainWindow>
+#include <QMutex>
 #include <QPointer>
 #include <QSystemTrayIcon>
 
@@ -203,9 +204,17 @@ private:
     // after the login on.
     void startCatchUp();
     void catchUpTick();
-    notices::CatchUp m_catchUp;
+    void popUpCaughtUp(); // the readings' pop-ups, a slice at a time
+    // The catch-up's memory, shared with its readings on the worker: a reading matches its rows there,
+    // the datagrams that arrive meanwhile are told here, one at a time under the lock.
+    struct CatchUpState {
+        QMutex lock;
+        notices::CatchUp catchUp;
+    };
+    std::shared_ptr<CatchUpState> m_catchUp = std::make_shared<CatchUpState>();
     QTimer* m_catchUpTimer = nullptr;
-    db::Query m_catchUpQuery;
+    bool m_catchUpReading = false;     // a reading is under way on the worker
+    QList<QByteArray> m_catchUpQueue; // what readings popped up, still to be shown
     // A pop-up built, polished and given its native window ahead of time, so that a notice only has to
     // fill in its texts and show it; another is prepared once the event loop is idle again.
     Ttctz* takePopup();

@@ -34,10 +34,15 @@ constexpr qint64 kMaxSoundBytes = 16 * 1024 * 1024;
 void Tmain::IdUDPServerUDPRead(const QByteArray& datagram)
 {
     // A notice that a reading of the rows already popped up, whose datagram came after all.
-    if (m_catchUpTimer && m_catchUp.arrivedLate(datagram.left(notices::kTextLimit)))
-        return;
-    if (popUp(datagram) && m_catchUpTimer)
-        m_catchUp.shown(datagram.left(notices::kTextLimit));
+    if (m_catchUpTimer) {
+        const QMutexLocker lock(&m_catchUp->lock);
+        if (m_catchUp->catchUp.arrivedLate(datagram.left(notices::kTextLimit)))
+            return;
+    }
+    if (popUp(datagram) && m_catchUpTimer) {
+        const QMutexLocker lock(&m_catchUp->lock);
+        m_catchUp->catchUp.shown(datagram.left(notices::kTextLimit));
+    }
 }
 
 bool Tmain::popUp(const QByteArray& datagram)
@@ -77,23 +82,64 @@ void Tmain::startCatchUp()
     catchUpTick(); // what waits now is listed by the browser, not popped up
 }
 
-// One reading of the unread notices; a reading that fails is tried again at the next tick, and says
-// so in the log only (a box every so many seconds would keep the user from working).
+// One reading of the unread notices, on the data module's worker; a reading that fails is tried again
+// at the next tick, and says so in the log only (a box every so many seconds would keep the user from
+// working). A tick while the last reading is still under way (a slow server) is skipped.
 void Tmain::catchUpTick()
 {
-    QList<notices::CatchUp::Row> unread;
-    try {
-        unread = notices::CatchUp::readUnread(m_catchUpQuery, m_dm.cur_user.cur_yhm);
-    } catch (const VekError& e) {
-        qWarning("catch-up of notices: %s", qUtf8Printable(e.message()));
+    if (m_catchUpReading)
         return;
+    m_catchUpReading = true;
+    // The rows are read and matched on the worker; what comes back is the pop-ups of the reading.
+    struct Reading {
+        QList<QByteArray> popups;
+        int left = 0;
+    };
+    TDataModule1& dm = m_dm;
+    m_dm.worker().run<Reading>(
+        this,
+        [&dm, state = m_catchUp, login = m_dm.cur_user.cur_yhm] {
+            db::Query q(&dm.ADOConnection1);
+            const QList<notices::CatchUp::Row> unread = notices::CatchUp::readUnread(q, login);
+            // No more at once than the screen holds pop-ups: a burst of rows another system wrote
+            // leaves the rest to the browser's listing.
+            Reading r;
+            {
+                const QMutexLocker lock(&state->lock);
+                r.popups = state->catchUp.check(unread, kPopupBound);
+                r.left = state->catchUp.leftInListing();
+            }
+            return r;
+        },
+        [this](db::Outcome<Reading> reading) {
+            m_catchUpReading = false;
+            if (!reading.ok()) {
+                qWarning("catch-up of notices: %s", qUtf8Printable(reading.error));
+                return;
+            }
+            if (reading.value->left > 0)
+                qInfo("catch-up of notices: %d more new notices are listed in the browser only", reading.value->left);
+            // They pop up a few at a time, the window answering between.
+            const bool idle = m_catchUpQueue.isEmpty();
+            m_catchUpQueue += reading.value->popups;
+            while (m_catchUpQueue.size() > kPopupBound)
+                m_catchUpQueue.removeFirst();
+            if (idle && !m_catchUpQueue.isEmpty())
+                popUpCaughtUp();
+        });
+}
+
+void Tmain::popUpCaughtUp()
+{
+    QElapsedTimer slice;
+    slice.start();
+    while (!m_catchUpQueue.isEmpty()) {
+        popUp(m_catchUpQueue.takeFirst());
+        if (slice.elapsed() >= 10 && !m_catchUpQueue.isEmpty()) {
+            QTimer::singleShot(int(slice.elapsed()), this, &Tmain::popUpCaughtUp);
+            return;
+        }
     }
-    // No more at once than the screen holds pop-ups: a burst of rows another system wrote leaves the
-    // rest to the browser's listing.
-    for (const QByteArray& datagram : m_catchUp.check(unread, kPopupBound))
-        popUp(datagram);
-    if (m_catchUp.leftInListing() > 0)
-        qInfo("catch-up of notices: %d more new notices are listed in the browser only", m_catchUp.leftInListing());
 }
 
 QList<Ttctz*> Tmain::openPopups() const

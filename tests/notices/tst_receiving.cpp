@@ -106,7 +106,7 @@ private Q_SLOTS:
         QTest::qWait(1500);
         QCOMPARE(Client::popups().size(), 2); // only the first client's
         QVERIFY(off.m->findChild<QTimer*>(QStringLiteral("Timer_catchup")) == nullptr);
-        QVERIFY(!trace.texts().join(QLatin1Char('\n')).contains(QStringLiteral("select bh,xt,lx,zt,nr")));
+        QVERIFY(!trace.texts().join(QLatin1Char('\n')).contains(QStringLiteral("select bh,xt,lx,")));
     }
 
     // Another system writes a burst of rows for the user between two readings: no more pop up than the
@@ -118,17 +118,25 @@ private Q_SLOTS:
         c.m->show();
         QTest::qWait(1500); // the first reading: nothing waits
         const QString today = c.dm->workstation().today().toString(QStringLiteral("yyyy-MM-dd"));
+        [[maybe_unused]] const long before = residentKiB();
         c.w.sql(QStringLiteral("vek"), QStringLiteral(
-            "with recursive n(i) as (select 1 union all select i + 1 from n where i < 500) "
+            "with recursive n(i) as (select 1 union all select i + 1 from n where i < 10000) "
             "insert into tbl_main(bh,xt,lx,zt,nr,jsrgh,fsrq,sfcy) "
             "select '{' || i || '}', 'DCS', '通知', '报警' || i, '报警' || i, '10231', '%1', '否' from n").arg(today));
-        QVERIFY(QTest::qWaitFor([&] { return Client::popups().size() == Tmain::kPopupBound; }, 10000));
+        StallMeter stalls; // from the burst on: the client's own waits
+        QVERIFY(QTest::qWaitFor([&] { return Client::popups().size() == Tmain::kPopupBound; }, 30000));
         QTest::qWait(2500); // two more readings
         const QList<Ttctz*> open = c.m->openPopups();
         QCOMPARE(open.size(), Tmain::kPopupBound);
-        QCOMPARE(childOf<QPlainTextEdit>(open.first(), "Memo1")->toPlainText(), QStringLiteral("    报警451"));
-        QCOMPARE(childOf<QPlainTextEdit>(open.last(), "Memo1")->toPlainText(), QStringLiteral("    报警500"));
+        QCOMPARE(childOf<QPlainTextEdit>(open.first(), "Memo1")->toPlainText(), QStringLiteral("    报警9951"));
+        QCOMPARE(childOf<QPlainTextEdit>(open.last(), "Memo1")->toPlainText(), QStringLiteral("    报警10000"));
         QCOMPARE(c.m->noticeSoundRequests(), Tmain::kPopupBound); // one for each that popped up, no more
+        qInfo("the longest wait of the window: %lld ms", stalls.longest());
+        // The readings run on the worker and the pop-ups come a slice at a time: the window answers.
+        QVERIFY2(stalls.longest() < 1000, qPrintable(QString::number(stalls.longest())));
+#if !defined(__SANITIZE_ADDRESS__) // the address sanitizer holds freed memory back: resident size says nothing
+        QVERIFY2(residentKiB() - before < 20 * 1024, qPrintable(QStringLiteral("grew by %1 KiB").arg(residentKiB() - before)));
+#endif
     }
 
     void showDatagramPopsUp()

@@ -164,26 +164,6 @@ private:
 };
 
 // The longest time the event loop did not turn, measured by a timer that fires at every turn.
-class StallMeter {
-public:
-    StallMeter()
-    {
-        QObject::connect(&m_tick, &QTimer::timeout, [this] {
-            const qint64 now = m_clock.elapsed();
-            m_longest = qMax(m_longest, now - m_last);
-            m_last = now;
-        });
-        m_clock.start();
-        m_tick.start(0);
-    }
-    qint64 longest() const { return m_longest; }
-
-private:
-    QTimer m_tick;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_longest = 0;
-};
 
 } // namespace
 

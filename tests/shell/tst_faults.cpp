@@ -123,25 +123,6 @@ private:
     bool m_restored = false;
 };
 
-// The longest time the event loop took to come round to a timer of 5 ms while it lived.
-class StallProbe {
-public:
-    StallProbe()
-    {
-        m_since.start();
-        m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            m_longest = std::max(m_longest, m_since.restart());
-        });
-        m_timer.start();
-    }
-    qint64 longest() const { return std::max(m_longest, m_since.elapsed()); }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_since;
-    qint64 m_longest = 0;
-};
 
 // The window or page an action needs, set up before the fault.
 void prepare(Client& c, const QString& action)
@@ -310,7 +291,7 @@ private Q_SLOTS:
         }
         QElapsedTimer clock;
         clock.start();
-        StallProbe probe;
+        StallMeter probe;
         act(c, action);
         const qint64 waited = clock.elapsed();
         qInfo("%s: %lld ms under the fault, the window's longest wait %lld ms", qPrintable(action), waited, probe.longest());
