@@ -5,6 +5,7 @@
 #include "vekapplication.h"
 #include "core/version.h"
 #include "shell/handover.h"
+#include "widgets/errorbox.h"
 #include "widgets/fonts.h"
 
 #include <QCloseEvent>
@@ -57,14 +58,28 @@ void Tsjts::closeEvent(QCloseEvent* event)
 
 void VersionCheck::tick()
 {
-    if (!m_dm.checksoftver() || m_prompt)
+    if (m_checking)
+        return;
+    m_checking = true;
+    TDataModule1& dm = m_dm;
+    m_dm.worker().run<bool>(&m_alive, [&dm] { return dm.checksoftver(); }, [this](db::Outcome<bool> newer) {
+        m_checking = false;
+        if (!newer.ok())
+            return showDefaultError(newer.error);
+        checked(*newer.value);
+    });
+}
+
+void VersionCheck::checked(bool newer)
+{
+    if (!newer || m_prompt)
         return;
     auto* prompt = new Tsjts(m_dm);
     if (VekApplication* app = VekApplication::instance())
         app->own(prompt);
     m_prompt = prompt;
-    // Modal to the whole client, but without an event loop of its own inside this tick: a tick does not
-    // come again while its handler runs, and the check must go on every ten minutes.
+    // Modal to the whole client, but without an event loop of its own: the check must go on every ten
+    // minutes while it stays open.
     prompt->show();
 }
 

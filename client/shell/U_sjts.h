@@ -32,19 +32,26 @@ private:
     TDataModule1& m_dm; // connections, settings and the current user
 };
 
-// The periodic version check of one run of the client (Timer_vercheck of the main window): when the
-// main catalog announces a newer version and no prompt exists yet, a tick creates the prompt, owned by
-// the application, and shows it modally; it returns while the prompt stays open. Errors of the check
-// propagate to the caller.
+// The periodic version check of one run of the client (Timer_vercheck of the main window). A tick hands
+// the check to the data module's worker; when the main catalog announces a newer version and no prompt
+// exists yet, the prompt is created, owned by the application, and shown modally, without an event loop
+// of its own. A check that fails is shown in the application's error box. A tick while a check is under
+// way (a slow server) does nothing.
 class VersionCheck {
 public:
     explicit VersionCheck(TDataModule1& dm) : m_dm(dm) {}
     void tick();
+    // True from a tick until its check has ended and what it found is shown.
+    bool checking() const { return m_checking; }
     // The prompt of this run, once opened; it stays until the end, so that it appears at most once.
     Tsjts* prompt() const { return m_prompt.data(); }
 
 private:
+    void checked(bool newer);
+
     TDataModule1& m_dm;
+    QObject m_alive; // the context of the checks' results: none arrives once the check is gone
+    bool m_checking = false;
     QPointer<Tsjts> m_prompt;
 };
 

@@ -463,14 +463,20 @@ private:
         }
         if (cmd == QLatin1String("vercheck")) {
             m_awaitModal = true;
-            QTimer::singleShot(0, this, [this] {
-                if (Tmain* m = mainWindow())
-                    m->versionCheck().tick();
+            Tmain* m = mainWindow();
+            m->versionCheck().tick();
+            // The check runs on the worker: the answer comes once it has ended, with its prompt or without.
+            auto* poll = new QTimer(this);
+            connect(poll, &QTimer::timeout, this, [this, poll, m = QPointer<Tmain>(m)] {
+                if (m && m->versionCheck().checking())
+                    return;
+                poll->deleteLater();
                 if (m_awaitModal) {
                     m_awaitModal = false;
                     finish({QStringLiteral("ok"), QStringLiteral("no prompt")});
                 }
             });
+            poll->start(20);
             return;
         }
         if (cmd == QLatin1String("upgrade")) {

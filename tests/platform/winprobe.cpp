@@ -159,6 +159,8 @@ int main(int argc, char** argv)
             dm.setExecutablePath(args[2]);
             vek::VersionCheck check(dm);
             check.tick();
+            while (check.checking())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             if (!check.prompt())
                 return 1;
             const int code = app.exec();

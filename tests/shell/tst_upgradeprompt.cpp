@@ -40,6 +40,8 @@ QList<Tsjts*> prompts()
 bool whilePromptOpen(VersionCheck& check, const std::function<void(Tsjts*)>& inside)
 {
     check.tick();
+    if (!QTest::qWaitFor([&] { return !check.checking(); }, 60000))
+        qFatal("the version check did not end");
     auto* p = qobject_cast<Tsjts*>(QApplication::activeModalWidget());
     if (!p)
         return false;
@@ -216,10 +218,17 @@ private Q_SLOTS:
         c.m.reset();
     }
 
-    void checkErrorsReachTheCaller()
+    // A check that fails says why in the application's error box, once the check has ended.
+    void checkErrorsAreShown()
     {
         Client c(QStringLiteral("2.1.2"));
-        QVERIFY_THROWS_EXCEPTION(VekError, c.check->tick());
+        c.check->tick();
+        QVERIFY(c.check->checking());
+        QVERIFY(c.boxes.boxes.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!c.check->checking(), 60000);
+        QCOMPARE(c.boxes.boxes.size(), 1);
+        QCOMPARE(c.boxes.boxes[0].caption, VekApplication::title());
+        QVERIFY(!c.boxes.boxes[0].text.isEmpty());
         QVERIFY(!c.check->prompt());
     }
 
