@@ -115,17 +115,43 @@ void Tdl::showEvent(QShowEvent* event)
         FormShow();
 }
 
+void Tdl::setBusy(bool busy)
+{
+    m_busy = busy;
+    ui->btn_dl->setEnabled(!busy);
+    if (busy) {
+        setCursor(Qt::BusyCursor);
+    } else {
+        unsetCursor();
+        Q_EMIT settled();
+    }
+}
+
 void Tdl::FormShow()
 {
-    const Login::Start start = m_login.start();
+    if (m_busy)
+        return;
+    setBusy(true);
+    Login& login = m_login;
+    m_dm.worker().run<Login::Start>(this, [&login] { return login.start(); }, [this](db::Outcome<Login::Start> start) {
+        setBusy(false);
+        if (!start.ok())
+            return showDefaultError(start.error);
+        started(*start.value);
+    });
+}
+
+void Tdl::started(const Login::Start& start)
+{
     if (!start.openError.isEmpty()) {
         showDefaultError(start.openError);
         return;
     }
+    // What the user typed while the preparation ran stays.
     const Login::Remembered& remembered = start.remembered;
-    if (remembered.name)
+    if (remembered.name && ui->edt_yhm->text().isEmpty())
         ui->edt_yhm->setText(*remembered.name);
-    if (remembered.password)
+    if (remembered.password && ui->edt_kl->text().isEmpty())
         ui->edt_kl->setText(*remembered.password);
     if (remembered.remember)
         ui->cb_cookie->setChecked(true);
@@ -133,7 +159,8 @@ void Tdl::FormShow()
         showDefaultError(start.boundError);
     else if (start.bound)
         QTimer::singleShot(0, this, [this] { done(BoundWorkstation); });
-    ui->edt_yhm->setFocus();
+    if (!ui->edt_kl->hasFocus())
+        ui->edt_yhm->setFocus();
 }
 
 void Tdl::keyPressEvent(QKeyEvent* event)
@@ -190,7 +217,25 @@ void Tdl::edt_ipDblClick()
 
 void Tdl::btn_dlClick()
 {
-    const Login::Result r = m_login.logIn(ui->edt_yhm->text(), ui->edt_kl->text(), ui->cb_cookie->isChecked());
+    if (m_busy)
+        return;
+    setBusy(true);
+    Login& login = m_login;
+    m_dm.worker().run<Login::Result>(
+        this,
+        [&login, name = ui->edt_yhm->text(), password = ui->edt_kl->text(), remember = ui->cb_cookie->isChecked()] {
+            return login.logIn(name, password, remember);
+        },
+        [this](db::Outcome<Login::Result> r) {
+            setBusy(false);
+            if (!r.ok())
+                return showDefaultError(r.error);
+            loggedIn(*r.value);
+        });
+}
+
+void Tdl::loggedIn(const Login::Result& r)
+{
     switch (r.status) {
     case Login::Result::Refused:
         platform::tip(QStringLiteral("用户名或者口令不正确，请确认"));

@@ -40,6 +40,14 @@ public:
     void Label1Click();
     void edt_ipDblClick();
 
+    // True while the show's preparation or a login runs on the data module's worker: the login
+    // button and Enter do nothing meanwhile and the dialog shows the busy cursor.
+    bool busy() const { return m_busy; }
+
+Q_SIGNALS:
+    // The preparation or the login under way has ended and the dialog shows its outcome.
+    void settled();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -47,11 +55,15 @@ protected:
 
 private:
     void setUpLook();
+    void setBusy(bool busy);
+    void started(const Login::Start& start);
+    void loggedIn(const Login::Result& r);
 
     std::unique_ptr<Ui::Tdl> ui;
     TDataModule1& m_dm; // connections, settings and the current user
     Login m_login;
     UpgradeHandover m_upgradeHandover;
+    bool m_busy = false;
 };
 
 } // namespace vek

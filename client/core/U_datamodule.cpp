@@ -24,11 +24,16 @@ TDataModule1::TDataModule1(const Settings& settings, std::shared_ptr<Workstation
         c->setWorker(&m_worker);
         c->setTrace([ws = m_workstation](const QString& connection, const QString& text) { ws->trace(connection, text); });
     }
+}
+
+QString TDataModule1::openMainCatalog()
+{
     try {
         ADOConnection1.open();
     } catch (const VekError& e) {
-        m_openError = e.message();
+        return e.message();
     }
+    return {};
 }
 
 TDataModule1::~TDataModule1() = default;

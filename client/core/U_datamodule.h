@@ -29,8 +29,8 @@ class TDataModule1 {
     db::Worker m_worker;
 
 public:
-    // Opens ADOConnection1 at once; a failure leaves it closed and its text in openError(). Without a
-    // workstation of the caller's, the data module has one of its own (the system's clock and GUIDs).
+    // Opens nothing yet (see openMainCatalog). Without a workstation of the caller's, the data module
+    // has one of its own (the system's clock and GUIDs).
     explicit TDataModule1(const Settings& settings, std::shared_ptr<Workstation> workstation = {});
     ~TDataModule1();
     TDataModule1(const TDataModule1&) = delete;
@@ -60,14 +60,13 @@ public:
     const Settings& settings() const { return m_settings; }
     Workstation& workstation() const { return *m_workstation; }
     const std::shared_ptr<Workstation>& sharedWorkstation() const { return m_workstation; }
-    // Why ADOConnection1 could not be opened at creation; empty when it was.
-    const QString& openError() const { return m_openError; }
+    // Opens ADOConnection1 (on the worker; the caller waits): why it could not, empty when it could.
+    QString openMainCatalog();
 
 private:
     std::shared_ptr<Workstation> m_workstation;
     Settings m_settings;
     QString m_executablePath;
-    QString m_openError;
 };
 
 } // namespace vek

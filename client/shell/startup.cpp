@@ -35,8 +35,14 @@ void leaveQuietlyAtExit()
 std::unique_ptr<TDataModule1> openDataModule(const Settings& settings)
 {
     auto dataModule = std::make_unique<TDataModule1>(settings);
-    if (!dataModule->openError().isEmpty())
-        showDefaultError(dataModule->openError());
+    // The main catalog is opened on the worker, the login window coming up meanwhile; a failure is
+    // shown once it is known. The login's preparation, next on the worker, follows it.
+    TDataModule1& dm = *dataModule;
+    dm.worker().run<QString>(nullptr, [&dm] { return dm.openMainCatalog(); }, [](db::Outcome<QString> opened) {
+        const QString error = opened.ok() ? *opened.value : opened.error;
+        if (!error.isEmpty())
+            showDefaultError(error);
+    });
     return dataModule;
 }
 

@@ -68,8 +68,11 @@ struct LoginWorld {
         dl = std::make_unique<Tdl>(*dm);
         dl->setUpgradeHandover([this] { return upgradeHandover(*dm); });
         dl->show();
+        settle();
         return *dl;
     }
+    // Waits until the preparation or the login under way has ended and the dialog shows its outcome.
+    void settle() const { QTRY_VERIFY_WITH_TIMEOUT(!dl->busy(), 60000); }
     // The dialog's widgets, by object name.
     QLineEdit* edt_yhm() const { return dl->findChild<QLineEdit*>(QStringLiteral("edt_yhm")); }
     QLineEdit* edt_kl() const { return dl->findChild<QLineEdit*>(QStringLiteral("edt_kl")); }
@@ -116,6 +119,7 @@ private Q_SLOTS:
         l.type(QStringLiteral("KPTA1"), QStringLiteral("8888"));
         StatementTrace trace(l.w);
         l.dl->btn_dlClick();
+        l.settle();
         QCOMPARE(l.dl->result(), int(QDialog::Accepted));
         QVERIFY(l.boxes.boxes.isEmpty());
         const rryxx& u = l.dm->cur_user;
@@ -156,6 +160,7 @@ private Q_SLOTS:
         l.type(name, password);
         StatementTrace trace(l.w);
         l.dl->btn_dlClick();
+        l.settle();
         QCOMPARE(trace.texts(QStringLiteral("ADOConnectionORA")).value(0),
                  QStringLiteral("select * from table_zd\r\n where rycode='%1'\r\n and password='%2'")
                      .arg(QString(name).replace(QLatin1Char('\''), QStringLiteral("''")),
@@ -188,6 +193,7 @@ private Q_SLOTS:
         l.type(QStringLiteral("10231"), QStringLiteral("x"));
         l.edt_kl()->setFocus();
         QTest::keyClick(l.edt_kl(), Qt::Key_Return); // Enter in the password box logs in
+        l.settle();
         QCOMPARE(l.boxes.texts(), QStringList{QStringLiteral("用户名或者口令不正确，请确认")});
         QVERIFY(l.edt_yhm()->hasFocus());
         QTest::keyClick(l.edt_yhm(), Qt::Key_Return); // Enter in the name box moves on
@@ -208,6 +214,7 @@ private Q_SLOTS:
         l.type(QStringLiteral("10231"), QStringLiteral("pw'1"));
         l.cb_cookie()->setChecked(true);
         l.dl->btn_dlClick();
+        l.settle();
         QCOMPARE(regText(QStringLiteral("sfzddl")), QStringLiteral("dword:1"));
         QCOMPARE(regText(QStringLiteral("yhm")), QStringLiteral("10231"));
         QCOMPARE(regText(QStringLiteral("kl")), QStringLiteral("pw'1"));
@@ -226,6 +233,7 @@ private Q_SLOTS:
         l.type(QStringLiteral("10232"), QStringLiteral("1234"));
         l.cb_cookie()->setChecked(false);
         l.dl->btn_dlClick();
+        l.settle();
         QCOMPARE(regText(QStringLiteral("yhm")), QStringLiteral("10231"));
         QCOMPARE(regText(QStringLiteral("sfzddl")), QStringLiteral("dword:1"));
         QCOMPARE(regText(QStringLiteral("ip")), QStringLiteral("10.9.8.7"));
@@ -237,6 +245,7 @@ private Q_SLOTS:
         l.open();
         l.type(QStringLiteral("10232"), QStringLiteral("1234"));
         l.dl->btn_dlClick();
+        l.settle();
         QCOMPARE(regText(QStringLiteral("ip")), QStringLiteral("10.9.8.7"));
         QCOMPARE(regText(QStringLiteral("sfzddl")), QStringLiteral("<missing>"));
         QCOMPARE(regText(QStringLiteral("yhm")), QStringLiteral("<missing>"));
@@ -292,10 +301,12 @@ private Q_SLOTS:
         l.open();
         l.type(QStringLiteral("10231"), QStringLiteral("pw'1"));
         l.dl->btn_dlClick();
+        l.settle();
         QCOMPARE(l.zxip(QStringLiteral("10231")), l.address);
         l.open();
         l.type(QStringLiteral("10232"), QStringLiteral("1234"));
         l.dl->btn_dlClick();
+        l.settle();
         QCOMPARE(l.zxip(QStringLiteral("10231")), QString());
         QCOMPARE(l.zxip(QStringLiteral("10232")), l.address);
     }
@@ -308,6 +319,7 @@ private Q_SLOTS:
         l.open();
         l.type(QStringLiteral("10231"), QStringLiteral("pw'1"));
         l.dl->btn_dlClick();
+        l.settle();
         QCOMPARE(l.boxes.boxes.size(), 1);
         QVERIFY(l.boxes.boxes[0].text.contains(QStringLiteral("p_vekupd")));
         QCOMPARE(l.dl->result(), int(QDialog::Accepted));
@@ -334,6 +346,7 @@ private Q_SLOTS:
         l.open();
         l.type(QStringLiteral("10231"), QStringLiteral("pw'1"));
         l.dl->btn_dlClick();
+        l.settle();
         QCOMPARE(l.boxes.texts(), QStringList{message});
         QCOMPARE(l.boxes.boxes[0].caption, QStringLiteral("Vekora客户端"));
         QCOMPARE(l.dl->result(), int(QDialog::Accepted));
@@ -389,11 +402,13 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(QStringLiteral("log.txt"))); // the rest of the show was skipped
         l.type(QStringLiteral("10231"), QStringLiteral("pw'1"));
         l.dl->btn_dlClick();
+        l.settle();
         QCOMPARE(l.boxes.boxes.size(), 2);
         QVERIFY(l.dl->isVisible());
         // The shift accounts live in the main catalog and still log in.
         l.type(QStringLiteral("KPTA1"), QStringLiteral("8888"));
         l.dl->btn_dlClick();
+        l.settle();
         QCOMPARE(l.dl->result(), int(QDialog::Accepted));
     }
 

@@ -218,7 +218,9 @@ private Q_SLOTS:
         s.setDatabase(QStringLiteral("vek"), QStringLiteral("sqlite:") + w.dir() + QStringLiteral("/missing.sqlite"));
         MessageRecorder boxes;
         const std::unique_ptr<TDataModule1> opened = openDataModule(s);
-        const TDataModule1& dm = *opened;
+        TDataModule1& dm = *opened;
+        QVERIFY(boxes.boxes.isEmpty()); // the catalog is opened on the worker: the window's thread goes on
+        QTRY_VERIFY_WITH_TIMEOUT(dm.worker().pending() == 0, 60000);
         QCOMPARE(boxes.boxes.size(), 1);
         QCOMPARE(boxes.boxes[0].caption, QStringLiteral("Vekora客户端"));
         QCOMPARE(boxes.boxes[0].flags, 16);

@@ -193,6 +193,7 @@ private Q_SLOTS:
         TestWorld w;
         MessageRecorder boxes;
         TDataModule1 dm(w.settings(), w.workstation());
+        QCOMPARE(dm.openMainCatalog(), QString());
         QVERIFY(dm.ADOConnection1.isOpen());
         QVERIFY(!QFile::exists(updaterPath()));
         QVERIFY(!upgradeHandover(dm));
