@@ -66,7 +66,7 @@ bool writeGbkLines(const QString& path, const QStringList& lines)
 } // namespace
 
 Tfstz::Tfstz(TDataModule1& dm, QWidget* parent)
-    : QWidget(parent), qry_tmp(&dm.ADOConnection1), m_dm(dm)
+    : QWidget(parent), m_dm(dm)
 {
     setObjectName(QStringLiteral("fstz"));
     setWindowTitle(QStringLiteral("发送通知"));
@@ -227,8 +227,34 @@ QString Tfstz::missingDepartmentText(const QString& code)
 
 void Tfstz::LoadRecipientTree()
 {
+    if (m_loading)
+        return;
+    m_loading = true;
+    RzButton1->setEnabled(false);
+    setCursor(Qt::BusyCursor);
+    TDataModule1& dm = m_dm;
+    dm.worker().run<QList<notices::Member>>(
+        this,
+        [&dm] {
+            db::Query q(&dm.ADOConnection1);
+            return notices::shownAddressBook(q);
+        },
+        [this](db::Outcome<QList<notices::Member>> rows) {
+            m_loading = false;
+            RzButton1->setEnabled(!isSending());
+            unsetCursor();
+            if (rows.ok())
+                treeRead(*rows.value);
+            else
+                showDefaultError(rows.error);
+            if (!isSending())
+                Q_EMIT settled();
+        });
+}
+
+void Tfstz::treeRead(const QList<notices::Member>& rows)
+{
     DateTimePicker1->setDate(m_dm.workstation().today());
-    const QList<notices::Member> rows = notices::shownAddressBook(qry_tmp);
     QStringList visible;
     QStringList hidden;
     for (const notices::Member& row : rows) {
@@ -383,46 +409,76 @@ void Tfstz::Button3Click()
         const Key key = keyOf(ListBox2->item(i));
         chosen << (key.login.isEmpty() ? notices::Choice::department(key.code) : notices::Choice::person(key.code, key.name, key.login));
     }
-    notices::Resolution resolved;
-    try {
-        resolved = notices::resolveRecipients(qry_tmp, chosen, notices::kSendPagePolicy, m_dm.workstation());
-    } catch (const VekError& e) {
-        // A look-up failed before anything was stored or sent.
-        showDefaultError(e.message());
-        return;
-    }
+    // The recipients are looked up on the worker; the buttons wait meanwhile, as during the send.
+    m_resolving = true;
+    m_refocus = focusWidget();
+    setButtonsEnabled(false);
+    // The look-up, like the send, lives apart from the page: a page closed meanwhile does not lose it.
+    TDataModule1& dm = m_dm;
+    dm.worker().run<notices::Resolution>(
+        nullptr,
+        [&dm, chosen] {
+            db::Query q(&dm.ADOConnection1);
+            return notices::resolveRecipients(q, chosen, notices::kSendPagePolicy, dm.workstation());
+        },
+        [page = QPointer<Tfstz>(this), &dm, notice = std::move(notice)](db::Outcome<notices::Resolution> resolved) mutable {
+            if (page)
+                page->m_resolving = false;
+            if (!resolved.ok()) {
+                // A look-up failed before anything was stored or sent.
+                if (page)
+                    page->resolvingEnded();
+                showDefaultError(resolved.error);
+                return;
+            }
+            recipientsResolved(page, dm, std::move(notice), std::move(*resolved.value));
+        });
+}
+
+void Tfstz::resolvingEnded()
+{
+    setButtonsEnabled(true);
+    RzButton1->setEnabled(!m_loading);
+    if (m_refocus && m_refocus->isEnabled() && m_refocus->isVisible())
+        m_refocus->setFocus();
+    m_refocus = nullptr;
+    Q_EMIT settled();
+}
+
+void Tfstz::recipientsResolved(QPointer<Tfstz> page, TDataModule1& dm, notices::NoticeSend::Notice notice,
+                               notices::Resolution resolved)
+{
     for (int i = 0; i < resolved.departmentsCut + int(resolved.stopped); ++i)
         platform::tip(QStringLiteral("创建GUID失败，请重试！"));
-    if (resolved.stopped)
-        return; // nothing stored, nothing sent
     QList<notices::NoticeSend::Recipient> rows = std::move(resolved.recipients);
-
-    // Departments without anyone in them: nothing would be stored, and nothing was sent.
-    if (rows.empty()) {
-        if (resolved.departmentsCut == 0)
+    if (resolved.stopped || rows.empty()) {
+        // Departments without anyone in them: nothing would be stored, and nothing was sent.
+        if (!resolved.stopped && resolved.departmentsCut == 0)
             platform::tip(QStringLiteral("所选部门中没有人员，未发送通知！"));
-        return;
+        if (page)
+            page->resolvingEnded();
+        return; // nothing stored, nothing sent
     }
 
     // The send lives apart from the page: closing the page or hiding the window lets it run to its
     // result, which is shown whatever became of the page.
     const qsizetype total = rows.size();
-    auto* send = new notices::NoticeSend(m_dm.ADOConnection1, std::move(notice), std::move(rows),
-                                         m_dm.settings().port, QCoreApplication::instance());
+    auto* send = new notices::NoticeSend(dm.ADOConnection1, std::move(notice), std::move(rows), dm.settings().port,
+                                         QCoreApplication::instance());
     connect(send, &notices::NoticeSend::ended, QCoreApplication::instance(), [send](bool ok, const QString& why) {
         if (!ok)
             qWarning("notice send failed: %s", qUtf8Printable(why));
         platform::tip(ok ? QStringLiteral("发送成功！") : QStringLiteral("发送失败，请确认网络正常！"));
         send->deleteLater();
     });
-    connect(send, &notices::NoticeSend::progress, this, &Tfstz::showProgress);
-    connect(send, &notices::NoticeSend::ended, this, [this](bool ok) { sendFinished(ok); });
-    m_send = send;
-    m_refocus = focusWidget();
-    setButtonsEnabled(false);
-    lbl_progress->setText(QStringLiteral("正在保存通知：0/%1").arg(total));
-    lbl_progress->setVisible(true);
-    m_dm.workstation().track(send); // brought to its end should the program end meanwhile
+    if (page) {
+        connect(send, &notices::NoticeSend::progress, page, &Tfstz::showProgress);
+        connect(send, &notices::NoticeSend::ended, page, [p = page.data()](bool ok) { p->sendFinished(ok); });
+        page->m_send = send;
+        page->lbl_progress->setText(QStringLiteral("正在保存通知：0/%1").arg(total));
+        page->lbl_progress->setVisible(true);
+    }
+    dm.workstation().track(send); // brought to its end should the program end meanwhile
     send->start();
 }
 
@@ -448,7 +504,9 @@ void Tfstz::sendFinished(bool ok)
     if (m_refocus && m_refocus->isEnabled() && m_refocus->isVisible())
         m_refocus->setFocus();
     m_refocus = nullptr;
+    RzButton1->setEnabled(!m_loading);
     Q_EMIT sendEnded(ok);
+    Q_EMIT settled();
 }
 
 Tfstz::~Tfstz() = default;

@@ -58,20 +58,27 @@ public:
     // The node that stands for a department the address book lacks (rows are filed under its code).
     static QString missingDepartmentText(const QString& code);
 
-    // Reads the address book as users see it, writes "tmp" and "tmp2" and loads both trees. A row whose
-    // department has no row is listed under a node for that department, named once in a message.
+    // Reads the address book as users see it (on the data module's worker), then writes "tmp" and
+    // "tmp2" and loads both trees. A row whose department has no row is listed under a node for that
+    // department, named once in a message. A reading already under way is not started again.
     void LoadRecipientTree();
     void RzButton1Click();
     void Button1Click();
     void Button2Click();
     void Button3Click();
 
-    // True from the start of the storing until the result has been shown.
-    bool isSending() const { return m_send != nullptr; }
+    // True from "发 送" (the recipients' look-up on the worker) until the result has been shown, or until
+    // the look-up found nothing to send.
+    bool isSending() const { return m_resolving || m_send != nullptr; }
+    // True while the address book is read for the tree.
+    bool isLoading() const { return m_loading; }
 
 Q_SIGNALS:
     // The send has ended: after "发送成功！" or the failure message (not after a refusal before storing).
     void sendEnded(bool ok);
+    // The page has no work under way any more: a send or a look-up that found nothing to send has
+    // ended, or the tree has been loaded.
+    void settled();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -89,7 +96,6 @@ private:
     QLineEdit* edt_zt;
     QPushButton* Button3; // 发 送
     QLabel* lbl_progress; // "正在保存通知：k/n", then "正在发送通知：k/n", during a send
-    db::Query qry_tmp; // the look-ups: the tree and the recipients
 
     void FormShow();
     // Builds the tree and its mirror from the rows, each under its department; returns the positions
@@ -98,7 +104,14 @@ private:
     void showProgress(notices::NoticeSend::Phase phase, int done, int total);
     void sendFinished(bool ok);
     void setButtonsEnabled(bool enabled);
+    void treeRead(const QList<notices::Member>& rows);
+    // Starts the send of what the look-up found, for the page when it is still there.
+    static void recipientsResolved(QPointer<Tfstz> page, TDataModule1& dm, notices::NoticeSend::Notice notice,
+                                   notices::Resolution resolved);
+    void resolvingEnded(); // without a send
     bool m_shown = false;
+    bool m_loading = false;
+    bool m_resolving = false;
     QPointer<notices::NoticeSend> m_send; // the send this page started, while it runs
     QElapsedTimer m_progressShown;
     QPointer<QWidget> m_refocus; // had the focus when the send began (usually "发 送")

@@ -438,6 +438,12 @@ void Tmain::endAfterSends()
         else
             QCoreApplication::exit(0);
     };
+    // Work handed to the worker (the recipients of a send being looked up, say) ends first: a send it
+    // starts is then among the sends under way. It ends within the driver's time-outs.
+    if (m_dm.worker().pending() > 0) {
+        QTimer::singleShot(20, this, &Tmain::endAfterSends);
+        return;
+    }
     const QList<notices::NoticeSend*> sends = m_dm.workstation().sendsUnderWay();
     if (sends.isEmpty()) {
         endNow();

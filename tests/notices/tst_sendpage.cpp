@@ -48,7 +48,10 @@ struct Page {
         dm->cur_user.cur_yhm = QStringLiteral("10001");
         page = std::make_unique<Tfstz>(*dm);
         page->show();
+        settle();
     }
+    // Waits until the page's work on the data module's worker (the tree, a look-up) has ended.
+    void settle() const { QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading() && dm->worker().pending() == 0, 60000); }
     ~Page()
     {
         page.reset();
@@ -80,11 +83,8 @@ struct Page {
     // "发 送" and what follows it until the result is shown: the datagrams go out from the event loop.
     void send()
     {
-        QSignalSpy ended(page.get(), &Tfstz::sendEnded);
         page->Button3Click();
-        if (page->isSending())
-            QVERIFY(ended.wait(30000));
-        QVERIFY(!page->isSending());
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isSending(), 60000);
     }
 };
 
@@ -131,6 +131,7 @@ private Q_SLOTS:
             "insert into tbl_dzb(code,name,vekyhm,zxip) values('2003','#3机组',null,'');"
             "insert into tbl_dzb(code,name,vekyhm,zxip) values('200301','#3机组甲值','KPTA3','')"));
         p.page->RzButton1Click();
+        p.settle();
         QCOMPARE(readGbk(QStringLiteral("tmp2")).value(6), QStringLiteral("  #2机组甲值#KPTA2@200102"));
         p.choose(QStringLiteral("#2机组甲值 在线"));
         p.choose(QStringLiteral("值长@二#班"));
@@ -151,6 +152,7 @@ private Q_SLOTS:
         Page p;
         p.w.sql(QStringLiteral("vek"), QStringLiteral("insert into tbl_dzb(code,name,vekyhm,zxip) values('2005','筹建处',null,'')"));
         p.page->RzButton1Click();
+        p.settle();
         p.choose(QStringLiteral("筹建处"));
         p.send();
         QCOMPARE(p.boxes.texts(), QStringList{QStringLiteral("所选部门中没有人员，未发送通知！")});
@@ -199,6 +201,7 @@ private Q_SLOTS:
             "insert into tbl_dzb(code,name,vekyhm,zxip) values('200301','化验班',null,'');"
             "insert into tbl_dzb(code,name,vekyhm,zxip) values('20030101','孙八','10401','')"));
         p.page->RzButton1Click();
+        p.settle();
         QCOMPARE(p.boxes.texts(), QStringList{QStringLiteral(
                      "通讯录有误：“张三”、“李四”、“临时工”、“化验班”的上级部门不在通讯录中，已列在“部门缺失”之下。")});
         const QString team = QStringLiteral("部门缺失（编码200101）");
@@ -217,6 +220,7 @@ private Q_SLOTS:
                  (QStringList{"厂部", " 运行部", "   张三 在线", "   李四", "   临时工 在线", " 检修部", "  电气班", "   王五 在线",
                               "  化验班", "   孙八", ""}));
         p.page->RzButton1Click();
+        p.settle();
         Tfstz again(*p.dm);
         again.show();
         QCOMPARE(p.boxes.boxes.size(), 1);
@@ -239,6 +243,7 @@ private Q_SLOTS:
                 "insert into tbl_dzb(code,name,vekyhm,zxip) values('200301','化验班',null,'');"
                 "insert into tbl_dzb(code,name,vekyhm,zxip) values('20030101','孙八','10401','')"));
             q.page->RzButton1Click();
+            q.settle();
             q.choose(text);
             q.send();
             QCOMPARE(q.boxes.texts().last(), QStringLiteral("发送成功！"));
@@ -252,6 +257,7 @@ private Q_SLOTS:
         Page p;
         p.w.sql(QStringLiteral("vek"), QStringLiteral("insert into tbl_dzb(code,name,vekyhm,zxip) values('20040101','临时工乙','','')"));
         p.page->RzButton1Click();
+        p.settle();
         p.boxes.boxes.clear();
         p.choose(QStringLiteral("部门缺失（编码2004）"));
         p.send();
@@ -277,6 +283,7 @@ private Q_SLOTS:
         p.the<QDateEdit>("DateTimePicker1")->setDate(QDate(2027, 1, 5));
         p.clock.set(p.clock.now().addSecs(1)); // a reload after midnight takes the new day
         p.page->RzButton1Click();
+        p.settle();
         QCOMPARE(p.the<QListWidget>("ListBox2")->count(), 2);
         QCOMPARE(p.the<QDateEdit>("DateTimePicker1")->date(), p.clock.now().date());
     }
@@ -326,6 +333,7 @@ private Q_SLOTS:
         p.w.sql(QStringLiteral("vek"), QStringLiteral("update tbl_dzb set zxip='127.0.0.2' where vekyhm='10232';"
                                                       "update tbl_dzb set zxip='127.0.0.3' where vekyhm='10301'"));
         p.page->RzButton1Click();
+        p.settle();
         p.choose(QStringLiteral("王五 在线"));
         p.choose(QStringLiteral("李四 在线"));
         p.choose(QStringLiteral("王五 在线"));
@@ -448,8 +456,9 @@ private Q_SLOTS:
         QVERIFY(p.boxes.boxes.isEmpty());
         for (QPushButton* b : {p.the<QPushButton>("RzButton1"), p.the<QPushButton>("Button1"), p.the<QPushButton>("Button2"), p.the<QPushButton>("Button3")})
             QVERIFY2(!b->isEnabled(), qPrintable(b->text()));
-        QVERIFY(p.the<QLabel>("lbl_progress")->isVisible());
-        QCOMPARE(p.the<QLabel>("lbl_progress")->text(), QStringLiteral("正在保存通知：0/5"));
+        // The recipients are looked up first; then the line counts the rows stored.
+        QVERIFY(QTest::qWaitFor([&] { return p.the<QLabel>("lbl_progress")->isVisible(); }, 10000));
+        QVERIFY2(p.the<QLabel>("lbl_progress")->text().contains(QStringLiteral("通知：")), qPrintable(p.the<QLabel>("lbl_progress")->text()));
         QVERIFY(QTest::qWaitFor([&] { return p.the<QLabel>("lbl_progress")->text().startsWith(QStringLiteral("正在发送通知：")); }, 10000));
         QCOMPARE(p.rows().size(), 5);
         // A second "发 送" while the first runs does nothing, by mouse or by its handler.

@@ -124,6 +124,8 @@ struct Client : LoggedInClient {
         childOf<QLineEdit>(p, "edt_zt")->setText(QStringLiteral("明早检修"));
         click(childOf<QPushButton>(p, "Button3"));
         QVERIFY(p->isSending());
+        // The recipients are looked up on the worker; then the rows are stored.
+        QVERIFY(QTest::qWaitFor([p] { return !childOf<QLabel>(p, "lbl_progress")->isHidden() || !p->isSending(); }, 30000));
     }
     // Waits until the send's result box has been shown.
     bool sendEnded(int timeout = 30000)

@@ -148,6 +148,7 @@ private Q_SLOTS:
                 MessageRecorder boxes;
                 Tfstz page(dm);
                 page.show();
+                QTRY_VERIFY_WITH_TIMEOUT(!page.isLoading(), 60000);
                 QCOMPARE(childOf<QTreeWidget>(&page, "TreeView1")->topLevelItemCount(), 1); // the tree is there
             }
         }

@@ -66,4 +66,5 @@ void LoggedInClient::settle(vek::TDataModule1& dm)
 void LoggedInClient::navigate(const QString& caption) const
 {
     click(childOf<NavBar>(*m, "RzGroupBar1")->findItem(caption));
+    settle(); // what the page reads on the worker when it comes up
 }

@@ -58,7 +58,7 @@ public:
 
     // A left click in the middle of a widget.
     static void click(QWidget* widget);
-    // A click on the navigation bar's item with that caption.
+    // A click on the navigation bar's item with that caption, and what it started ended.
     void navigate(const QString& caption) const;
     // Waits until the work handed to the data module's worker has ended and the windows show its
     // outcome (the test fails when that takes a minute).
