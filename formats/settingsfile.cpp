@@ -43,6 +43,14 @@ bool knownRole(const QString& key)
 QString apply(SettingsFile& s, const QString& section, const QString& key, const QString& value, const QString& baseDir)
 {
     if (section == QLatin1String("databases")) {
+        if (key == QLatin1String("timeout")) {
+            bool ok = false;
+            const uint seconds = value.toUInt(&ok);
+            if (!ok || seconds < 1 || seconds > uint(kMaxDatabaseTimeoutSeconds))
+                return QStringLiteral("timeout 须为 1 到 %1 秒").arg(kMaxDatabaseTimeoutSeconds);
+            s.databaseTimeoutSeconds = int(seconds);
+            return {};
+        }
         if (!knownRole(key))
             return QStringLiteral("未知的数据库 %1").arg(key);
         QString locator = value;

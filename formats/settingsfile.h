@@ -16,7 +16,8 @@
 //   follows white space starts a comment (ODBC strings hold ";" without it);
 // - "[name]" opens a section; section and key names are case-insensitive; a later entry wins;
 // - [databases] vek, ServiceCenter, hr, equip: "sqlite:<file>" (relative to the settings file's folder)
-//   or "odbc:<connection string>"; [plant] server, admins (comma-separated), update_host;
+//   or "odbc:<connection string>"; [databases] timeout (seconds, 1 to 600: how long an ODBC driver
+//   waits for a server to accept a login or answer); [plant] server, admins (comma-separated), update_host;
 //   [updater] odbc (empty: the built-in template), publisher (the signer a stored client must carry:
 //   the subject's common name or the certificate's SHA-1 thumbprint); [network] port (1 to 65535);
 //   [notices] catch_up (seconds, 0 to a day; 0 or absent: off);
@@ -26,6 +27,9 @@ namespace vek::formats {
 
 // The longest interval of the client's catch-up of notices, in seconds.
 inline constexpr int kMaxCatchUpSeconds = 86400;
+// The bounds of [databases] timeout, in seconds, and its default.
+inline constexpr int kMaxDatabaseTimeoutSeconds = 600;
+inline constexpr int kDefaultDatabaseTimeoutSeconds = 15;
 
 // A settings file holds a few sections; anything far larger is not one.
 constexpr qint64 kMaxSettingsBytes = 1024 * 1024;
@@ -47,6 +51,7 @@ struct SettingsFile {
     std::optional<QString> publisher;   // never empty when set
     std::optional<quint16> port;
     std::optional<int> catchUpSeconds;
+    std::optional<int> databaseTimeoutSeconds;
     QString error; // the first fault in the user's words, naming the file; "" when there is none
 };
 

@@ -22,6 +22,7 @@ TDataModule1::TDataModule1(const Settings& settings, std::shared_ptr<Workstation
     // owner may outlive the data module by: each holds the workstation it traces to.
     for (db::Connection* c : {&ADOConnection1, &ADOConnectionORA, &ADOConnectionJXB, &ADOConnection169}) {
         c->setWorker(&m_worker);
+        c->setTimeout(settings.databaseTimeoutSeconds);
         c->setTrace([ws = m_workstation](const QString& connection, const QString& text) { ws->trace(connection, text); });
     }
 }

@@ -64,6 +64,7 @@ Settings Settings::fromParsed(formats::SettingsFile file, const QString& path)
     s.updaterOdbc = file.updaterOdbc.value_or(s.updaterOdbc);
     s.port = file.port.value_or(s.port);
     s.catchUpSeconds = file.catchUpSeconds.value_or(s.catchUpSeconds);
+    s.databaseTimeoutSeconds = file.databaseTimeoutSeconds.value_or(s.databaseTimeoutSeconds);
     s.source = path;
     return s;
 }

@@ -37,6 +37,9 @@ public:
     // Every that many seconds the logged-in client pops up the unread notices whose datagram never
     // came ([notices] catch_up); 0, the default, leaves it off.
     int catchUpSeconds = 0;
+    // How long an ODBC driver waits for a server to accept a login or to answer ([databases] timeout):
+    // a server that does not answer ends the action in its error within about that long.
+    int databaseTimeoutSeconds = formats::kDefaultDatabaseTimeoutSeconds;
 
     static QString defaultDataDir();
 

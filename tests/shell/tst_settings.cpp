@@ -76,7 +76,9 @@ private Q_SLOTS:
                                         "[network]\n"
                                         "port=31999\n"
                                         "[notices]\n"
-                                        "catch_up=30 ; seconds\n");
+                                        "catch_up=30 ; seconds\n"
+                                        "[databases]\n"
+                                        "timeout=40\n");
         const Settings s = Settings::fromFile(path);
         QCOMPARE(s.source, path);
         QCOMPARE(s.database(QStringLiteral("vek")),
@@ -89,6 +91,7 @@ private Q_SLOTS:
         QCOMPARE(s.updaterOdbc, QStringLiteral("DRIVER={FreeTDS};SERVER={ip};DATABASE=vek"));
         QCOMPARE(s.port, quint16(31999));
         QCOMPARE(s.catchUpSeconds, 30);
+        QCOMPARE(s.databaseTimeoutSeconds, 40);
     }
 
     void corrupt_data()
@@ -103,6 +106,8 @@ private Q_SLOTS:
         QTest::newRow("empty sqlite file") << QByteArray("[databases]\nhr=sqlite:\n") << QStringLiteral("第 2 行");
         QTest::newRow("bad port") << QByteArray("[network]\nport=70000\n") << QStringLiteral("第 2 行");
         QTest::newRow("catch-up that is no number") << QByteArray("[notices]\ncatch_up=half a minute\n") << QStringLiteral("第 2 行");
+        QTest::newRow("database time-out of none") << QByteArray("[databases]\ntimeout=0\n") << QStringLiteral("第 2 行");
+        QTest::newRow("database time-out beyond ten minutes") << QByteArray("[databases]\ntimeout=601\n") << QStringLiteral("第 2 行");
         QTest::newRow("catch-up beyond a day") << QByteArray("[notices]\n\ncatch_up=86401\n") << QStringLiteral("第 3 行");
         QTest::newRow("not utf-8") << QByteArray("[plant]\nserver=\xff\xfe\n") << QStringLiteral("UTF-8");
     }

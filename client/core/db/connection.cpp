@@ -120,6 +120,8 @@ void Connection::openHere()
         m_sqlite = false;
         db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_qtName);
         db.setDatabaseName(m_locator.mid(5));
+        // A server that accepts the connection and never answers would hold the worker for good.
+        db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1;SQL_ATTR_CONNECTION_TIMEOUT=%1").arg(m_timeoutSeconds));
     } else {
         throw VekError(QStringLiteral("%1: unknown database locator \"%2\" (expected sqlite:<file> or odbc:<connection string>)")
                            .arg(m_name, m_locator));

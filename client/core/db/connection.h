@@ -60,6 +60,10 @@ public:
     void setWorker(Worker* worker) { m_worker = worker; }
     Worker* worker() const { return m_worker; }
 
+    // How long an ODBC driver waits for the server to accept the login or to answer, in seconds (set
+    // before the connection opens).
+    void setTimeout(int seconds) { m_timeoutSeconds = seconds; }
+
     // Sees each statement text this connection sends, before it is sent.
     void setTrace(TraceHook hook) { m_trace = std::move(hook); }
     const TraceHook& trace() const { return m_trace; }
@@ -84,6 +88,7 @@ private:
     int m_rowsAffected = 0;
     TraceHook m_trace;
     Worker* m_worker = nullptr;
+    int m_timeoutSeconds = 15;
 };
 
 } // namespace vek::db
