@@ -168,6 +168,7 @@ void prepare(Client& c, const QString& action)
     } else if (action == QLatin1String("staff")) {
         c.staff = c.adopt(new Tyhxxpz(*c.dm, c.m.get()));
         c.staff->show();
+        c.settle();
         QCOMPARE(c.staff->findChild<QTableWidget*>(QStringLiteral("DBGrid1"))->rowCount(), 1);
     } else if (action == QLatin1String("defect")) {
         c.navigate(QStringLiteral("MIS 缺陷"));
@@ -315,8 +316,7 @@ private Q_SLOTS:
         const qint64 waited = clock.elapsed();
         qInfo("%s: %lld ms under the fault, the window's longest wait %lld ms", qPrintable(action), waited, probe.longest());
         // The statements wait on the worker: the window's thread goes on answering meanwhile.
-        if (action != QLatin1String("staff"))
-            QVERIFY2(probe.longest() < 1000, qPrintable(QString::number(probe.longest())));
+        QVERIFY2(probe.longest() < 1000, qPrintable(QString::number(probe.longest())));
         // A lock is waited out for a bounded time only; a missing file fails at once.
         QVERIFY2(waited < (fault == QLatin1String("lock") ? 8000 : 2000), qPrintable(QString::number(waited)));
         if (failure.isEmpty()) {
