@@ -281,13 +281,16 @@ private:
         });
     }
 
-    // Runs `then` once the browser has no action under way: at once when it has none.
-    void whenSettled(Ttzll* b, std::function<void()> then)
+    // Runs `then` once a form (the browser, a page, the elimination form) has no action under way: at
+    // once when it has none. Its statements run on the data module's worker: a command begins once the
+    // action before it has ended, and answers once its own has.
+    template <class Form>
+    void whenSettled(Form* b, std::function<void()> then)
     {
         if (!b->busy())
             return then();
         auto* once = new QObject(this);
-        connect(b, &Ttzll::settled, once, [once, then] {
+        connect(b, &Form::settled, once, [once, then] {
             if (once->property("ran").toBool())
                 return;
             once->setProperty("ran", true);
@@ -296,7 +299,7 @@ private:
         });
         connect(b, &QObject::destroyed, once, [this, once] {
             once->deleteLater();
-            fail(QStringLiteral("the browser went away"));
+            fail(QStringLiteral("the window went away"));
         });
     }
 
@@ -456,10 +459,12 @@ private:
             auto* change = page->findChild<QPushButton*>(QStringLiteral("btn_zc"));
             if (!oldPassword || !newPassword || !change)
                 return fail(QStringLiteral("no password entries"));
-            type(oldPassword, arg(1));
-            type(newPassword, arg(2));
-            click(change);
-            return finish({QStringLiteral("ok")});
+            return whenSettled(page, [this, page, oldPassword, newPassword, change, f] {
+                type(oldPassword, f.value(1));
+                type(newPassword, f.value(2));
+                click(change);
+                whenSettled(page, [this] { finish({QStringLiteral("ok")}); });
+            });
         }
         if (cmd == QLatin1String("vercheck")) {
             m_awaitModal = true;

@@ -174,6 +174,7 @@ void prepare(Client& c, const QString& action)
         c.navigate(QStringLiteral("MIS 缺陷"));
         QVERIFY(qobject_cast<TBQ_MIS*>(c.m->page(Tmain::Page::MisDefects)));
     }
+    c.settle(); // what the page reads when it is shown
     QVERIFY2(c.boxes.boxes.isEmpty(), qPrintable(c.boxes.texts().join(QLatin1Char('\n'))));
 }
 
@@ -274,6 +275,8 @@ private Q_SLOTS:
         QTest::newRow("reply while locked") << "reply" << "lock" << "vek" << QStringLiteral("发送失败！") << sent;
         QTest::newRow("send while locked") << "send" << "lock" << "vek" << QStringLiteral("发送失败，请确认网络正常！") << sent;
         QTest::newRow("staff save while locked") << "staff" << "lock" << "vek" << locked << none;
+        QTest::newRow("password while the directory is locked") << "password" << "lock" << "hr" << QStringLiteral("更改口令失败！")
+                                                                << QStringList{QStringLiteral("更改口令成功，请牢记新口令！")};
 
         QTest::newRow("list, main file removed") << "list" << "remove" << "vek" << missing << none;
         QTest::newRow("mark read, main file removed") << "mark read" << "remove" << "vek" << missing << none;
