@@ -34,6 +34,7 @@
 #include "U_sjts.h"
 #include "accounts/U_dl.h"
 #include "accounts/U_zc.h"
+#include "attendancesignin.h"
 #include "core/U_datamodule.h"
 #include "core/db/sqlitecompat.h"
 #include "defects/U_bq.h"
@@ -349,7 +350,10 @@ private:
             if (!item || !item->isVisible())
                 return fail(QStringLiteral("no visible item ") + arg(1));
             click(item);
-            return finish({QStringLiteral("ok"), mainWindow()->findChild<QLabel*>(QStringLiteral("pt_title"))->text()});
+            // A sign-in answers once its message is shown.
+            return whenSettled(mainWindow()->findChild<AttendanceSignIn*>(), [this] {
+                finish({QStringLiteral("ok"), mainWindow()->findChild<QLabel*>(QStringLiteral("pt_title"))->text()});
+            });
         }
         if (cmd == QLatin1String("choose") || cmd == QLatin1String("subject") || cmd == QLatin1String("send")) {
             auto* page = qobject_cast<Tfstz*>(mainWindow()->page(Tmain::Page::Send));

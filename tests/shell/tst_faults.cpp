@@ -220,8 +220,10 @@ void act(Client& c, const QString& action)
         type(trade, QStringLiteral("锅炉"));
         c.click(c.staff->findChild<QPushButton*>(QStringLiteral("btn_bc")));
     } else if (action == QLatin1String("attendance")) {
+        // The server's time of day while the sign-in's statements run.
         ServerClock clock(QDateTime(QDate(2029, 2, 28), QTime(9, 0)));
         c.click(childOf<NavGroup>(*c.m, "RzGroup3")->item(0));
+        c.settle();
     } else if (action == QLatin1String("defect")) {
         auto* page = qobject_cast<TBQ_MIS*>(c.m->page(Tmain::Page::MisDefects));
         childOf<QLineEdit>(*page, "edt_xm")->setText(QStringLiteral("张三"));
@@ -275,6 +277,9 @@ private Q_SLOTS:
         QTest::newRow("reply while locked") << "reply" << "lock" << "vek" << QStringLiteral("发送失败！") << sent;
         QTest::newRow("send while locked") << "send" << "lock" << "vek" << QStringLiteral("发送失败，请确认网络正常！") << sent;
         QTest::newRow("staff save while locked") << "staff" << "lock" << "vek" << locked << none;
+        QTest::newRow("sign-in while the service centre is locked") << "attendance" << "lock" << "ServiceCenter"
+                                                                    << QStringLiteral("您今天上午签到失败！")
+                                                                    << QStringList{QStringLiteral("您今天上午签到成功！")};
         QTest::newRow("password while the directory is locked") << "password" << "lock" << "hr" << QStringLiteral("更改口令失败！")
                                                                 << QStringList{QStringLiteral("更改口令成功，请牢记新口令！")};
 
