@@ -350,7 +350,7 @@ void Tyhxxpz::lookUpStaffNumber()
     m_staff.lookUpLater(edt_gh->text(), this, [this](const MaintenanceStaff::Said& said) {
         endWork([&] {
             // On to the next box, unless the user has gone elsewhere meanwhile.
-            if (tell(said) && QApplication::focusWidget() == edt_gh)
+            if (tell(said) && focusWidget() == edt_gh)
                 focusNextChild();
         });
     });

@@ -1,7 +1,5 @@
 #include "widgets/busy.h"
 
-#include <QApplication>
-
 namespace vek {
 
 BusyState::BusyState(QWidget* form, std::function<void()> settled) : m_form(form), m_settled(std::move(settled)) {}
@@ -19,7 +17,8 @@ void BusyState::begin()
         return;
     m_enabled.clear();
     m_focus = nullptr;
-    QWidget* focus = QApplication::focusWidget();
+    // The window's focus, also while another application is active.
+    QWidget* focus = m_form->window()->focusWidget();
     for (const QPointer<QWidget>& b : std::as_const(m_buttons)) {
         m_enabled << (b && b->isEnabled());
         if (b && b == focus)
@@ -28,7 +27,7 @@ void BusyState::begin()
     for (const QPointer<QWidget>& b : std::as_const(m_buttons))
         if (b)
             b->setEnabled(false);
-    m_movedTo = m_focus ? QApplication::focusWidget() : nullptr;
+    m_movedTo = m_focus ? m_form->window()->focusWidget() : nullptr;
     m_form->setCursor(Qt::BusyCursor);
 }
 
@@ -41,7 +40,7 @@ void BusyState::end(const std::function<void()>& outcome)
                 m_buttons[i]->setEnabled(m_enabled.value(i));
         m_form->unsetCursor();
         // Unless the user has gone elsewhere meanwhile.
-        if (m_focus && m_focus->isEnabled() && QApplication::focusWidget() == m_movedTo)
+        if (m_focus && m_focus->isEnabled() && m_form->window()->focusWidget() == m_movedTo)
             m_focus->setFocus();
         m_focus = nullptr;
     }

@@ -13,6 +13,7 @@
 #include <QUdpSocket>
 
 #include <memory>
+#include <optional>
 
 using namespace vek;
 using defects::DefectReport;
@@ -331,18 +332,25 @@ private Q_SLOTS:
         QTest::addColumn<DefectReport::Result::Status>("status");
         QTest::addColumn<QString>("message");
         using S = DefectReport::Result::Status;
-        QTest::newRow("no reporter") << "reporterName" << S::Refused << "不能有空记录！";
-        QTest::newRow("no telephone") << "tel" << S::Refused << "不能有空记录！";
-        QTest::newRow("no address") << "address" << S::Refused << "不能有空记录！";
-        QTest::newRow("no description") << "description" << S::Refused << "不能有空记录！";
-        QTest::newRow("no identity") << "guid" << S::NoGuid << "创建GUID失败，请重试！";
-        QTest::newRow("insert fails") << "insert" << S::Failed << "报缺失败！";
+        QTest::addColumn<bool>("later"); // the form for a window
+        for (const bool later : {false, true}) {
+            const auto row = [later](const char* name) -> QTestData& {
+                return QTest::newRow(qPrintable(later ? QStringLiteral("%1, later").arg(QLatin1String(name)) : QLatin1String(name)));
+            };
+            row("no reporter") << "reporterName" << S::Refused << "不能有空记录！" << later;
+            row("no telephone") << "tel" << S::Refused << "不能有空记录！" << later;
+            row("no address") << "address" << S::Refused << "不能有空记录！" << later;
+            row("no description") << "description" << S::Refused << "不能有空记录！" << later;
+            row("no identity") << "guid" << S::NoGuid << "创建GUID失败，请重试！" << later;
+            row("insert fails") << "insert" << S::Failed << "报缺失败！" << later;
+        }
     }
     void reportNotStored()
     {
         QFETCH(QString, empty);
         QFETCH(DefectReport::Result::Status, status);
         QFETCH(QString, message);
+        QFETCH(bool, later);
         Plant p;
         DefectReport report(*p.dm);
         DefectReportForm form{ReportKind::Property, QStringLiteral("王五"), QStringLiteral("8801"), QStringLiteral("食堂"),
@@ -360,7 +368,18 @@ private Q_SLOTS:
         if (empty == QLatin1String("insert"))
             p.w.sql(QStringLiteral("ServiceCenter"), QStringLiteral("drop table reportbugs"));
         StatementTrace trace(p.w);
-        const DefectReport::Result r = report.save(form);
+        DefectReport::Result r;
+        if (later) {
+            // A refusal comes before the call returns; a failing insert once it has been sent.
+            QObject window;
+            std::optional<DefectReport::Result> came;
+            report.saveLater(form, &window, [&](const DefectReport::Result& result) { came = result; });
+            QCOMPARE(came.has_value(), status != DefectReport::Result::Status::Failed);
+            QTRY_VERIFY_WITH_TIMEOUT(came.has_value(), 60000);
+            r = *came;
+        } else {
+            r = report.save(form);
+        }
         QCOMPARE(r.status, status);
         QCOMPARE(r.message, message);
         if (empty == QLatin1String("insert")) {

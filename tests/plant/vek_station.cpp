@@ -434,25 +434,30 @@ private:
             if (!page)
                 return fail(QStringLiteral("no defect page is shown"));
             const auto box = [page](const char* name) { return page->findChild<QLineEdit*>(QLatin1String(name)); };
-            box("edt_gh")->clear();
-            type(box("edt_gh"), arg(1));
-            QTest::keyClick(box("edt_gh"), Qt::Key_Return);
-            type(box("edt_dh"), arg(2));
-            type(box("edt_dz"), arg(3));
-            type(page->findChild<QPlainTextEdit*>(QStringLiteral("mm_ms")), arg(4));
-            if (auto* mis = qobject_cast<TBQ_MIS*>(page)) { // the computer's model and system, when given
-                if (!arg(5).isEmpty()) {
-                    QLineEdit* model = mis->findChild<QComboBox*>(QStringLiteral("cbb_ppxh"))->lineEdit();
-                    model->clear();
-                    type(model, arg(5));
-                }
-                const auto* systems = mis->findChild<QButtonGroup*>(QStringLiteral("grp_xt"));
-                if (QAbstractButton* system = systems->button(arg(6).toInt()); system && !arg(6).isEmpty())
-                    click(system);
-            }
-            const QStringList lookedUp{box("edt_xm")->text(), box("edt_bm")->text()}; // cleared by a saved report
-            click(page->findChild<QPushButton*>(QStringLiteral("btn_save")));
-            return finish(QStringList{QStringLiteral("ok")} + lookedUp);
+            // The look-up, then the rest once it has ended; the answer once the report has.
+            return whenSettled(page, [this, page, box, f] {
+                box("edt_gh")->clear();
+                type(box("edt_gh"), f.value(1));
+                QTest::keyClick(box("edt_gh"), Qt::Key_Return);
+                whenSettled(page, [this, page, box, f] {
+                    type(box("edt_dh"), f.value(2));
+                    type(box("edt_dz"), f.value(3));
+                    type(page->findChild<QPlainTextEdit*>(QStringLiteral("mm_ms")), f.value(4));
+                    if (auto* mis = qobject_cast<TBQ_MIS*>(page)) { // the computer's model and system, when given
+                        if (!f.value(5).isEmpty()) {
+                            QLineEdit* model = mis->findChild<QComboBox*>(QStringLiteral("cbb_ppxh"))->lineEdit();
+                            model->clear();
+                            type(model, f.value(5));
+                        }
+                        const auto* systems = mis->findChild<QButtonGroup*>(QStringLiteral("grp_xt"));
+                        if (QAbstractButton* system = systems->button(f.value(6).toInt()); system && !f.value(6).isEmpty())
+                            click(system);
+                    }
+                    const QStringList lookedUp{box("edt_xm")->text(), box("edt_bm")->text()}; // cleared by a saved report
+                    click(page->findChild<QPushButton*>(QStringLiteral("btn_save")));
+                    whenSettled(page, [this, lookedUp] { finish(QStringList{QStringLiteral("ok")} + lookedUp); });
+                });
+            });
         }
         if (cmd == QLatin1String("password")) {
             auto* page = qobject_cast<Tggkl*>(mainWindow()->page(Tmain::Page::Password));

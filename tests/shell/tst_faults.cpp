@@ -280,6 +280,9 @@ private Q_SLOTS:
         QTest::newRow("sign-in while the service centre is locked") << "attendance" << "lock" << "ServiceCenter"
                                                                     << QStringLiteral("您今天上午签到失败！")
                                                                     << QStringList{QStringLiteral("您今天上午签到成功！")};
+        QTest::newRow("defect report while the service centre is locked") << "defect" << "lock" << "ServiceCenter"
+                                                                          << QStringLiteral("报缺失败！")
+                                                                          << QStringList{QStringLiteral("报缺成功！")};
         QTest::newRow("password while the directory is locked") << "password" << "lock" << "hr" << QStringLiteral("更改口令失败！")
                                                                 << QStringList{QStringLiteral("更改口令成功，请牢记新口令！")};
 
