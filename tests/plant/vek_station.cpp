@@ -412,12 +412,15 @@ private:
             auto* form = qobject_cast<Tjxbxq*>(QApplication::activeModalWidget());
             if (!form)
                 return fail(QStringLiteral("no elimination form"));
-            type(childOf<QLineEdit>(form, "edt_xqr"), arg(1));
-            type(childOf<QLineEdit>(form, "edt_xqsm"), arg(2));
-            if (!childOf<QPushButton>(form, "Button1")->isEnabled())
-                return fail(QStringLiteral("the form's button is disabled"));
-            click(childOf<QPushButton>(form, "Button1"));
-            return finish({QStringLiteral("ok")});
+            // Once the defect is loaded; the answer once the elimination has ended.
+            return whenSettled(form, [this, form, f] {
+                type(childOf<QLineEdit>(form, "edt_xqr"), f.value(1));
+                type(childOf<QLineEdit>(form, "edt_xqsm"), f.value(2));
+                if (!childOf<QPushButton>(form, "Button1")->isEnabled())
+                    return fail(QStringLiteral("the form's button is disabled"));
+                click(childOf<QPushButton>(form, "Button1"));
+                whenSettled(form, [this] { finish({QStringLiteral("ok")}); });
+            });
         }
         if (cmd == QLatin1String("close")) {
             QWidget* modal = QApplication::activeModalWidget();
