@@ -623,7 +623,7 @@ private Q_SLOTS:
         QCOMPARE(d.cursor().shape(), Qt::ArrowCursor);
     }
 
-    // The dialog gone while its save waits (the session ends): the row is stored all the same, and
+    // The dialog gone while its save waits (the client ends): the row is stored all the same, and
     // nobody is told.
     void goneWhileSaving()
     {

@@ -359,7 +359,7 @@ private Q_SLOTS:
     }
 
     // While the elimination waits on the database the window answers: "消 缺" is disabled, a second
-    // click does nothing, and a close waits for the outcome. A form gone meanwhile (the session ends)
+    // click does nothing, and a close waits for the outcome. A form gone meanwhile (the client ends)
     // leaves the defect closed with its acceptance notice, and nobody is told.
     void whileEliminating()
     {

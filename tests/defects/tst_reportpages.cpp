@@ -386,7 +386,7 @@ private Q_SLOTS:
     }
 
     // While the report waits on the database the window answers: "保 存" is disabled, a second click or
-    // a look-up does nothing, and the report is stored once. A page gone meanwhile (the session ends)
+    // a look-up does nothing, and the report is stored once. A page gone meanwhile (the client ends)
     // stores its report all the same, without a word.
     void whileSaving()
     {
