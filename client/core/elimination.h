@@ -44,7 +44,7 @@ struct WaitingDefect {
 // thread, and does not run when `context` is gone by then. An elimination's statements all run in one
 // go (the notice's GUID and date are taken before they are sent), so that a window gone meanwhile
 // leaves no defect closed without its acceptance notice; only the pop-up is sent from `context`'s
-// thread.
+// thread, by this object, which lives as long as `context` (a form holds its own).
 class Elimination {
 public:
     explicit Elimination(TDataModule1& dm);

@@ -25,7 +25,7 @@ class TDataModule1;
 // statements go to the data module's worker and the call returns at once; `done` runs on `context`'s
 // thread once the rows hold the outcome, the same outcome as the waiting call's, and does not run when
 // `context` is gone by then. Until it runs the rows stay as they were, and the caller changes nothing
-// of them meanwhile.
+// of them meanwhile. The staff lives as long as `context` (a dialog holds its own).
 class MaintenanceStaff : public QObject {
     Q_OBJECT
 public:
