@@ -5,10 +5,10 @@
 #include "ui_U_yhxxpz.h"
 #include "widgets/fonts.h"
 
-#include <QCloseEvent>
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QShowEvent>
 #include <QTableWidget>
 
 namespace vek {
@@ -36,7 +36,7 @@ QStringList Tyhxxpz::gridFields()
 }
 
 Tyhxxpz::Tyhxxpz(TDataModule1& dm, QWidget* parent)
-    : QDialog(parent), ui(std::make_unique<Ui::Tyhxxpz>()), m_staff(dm)
+    : QDialog(parent), ui(std::make_unique<Ui::Tyhxxpz>()), m_staff(dm), m_busy(this, [this] { whenSettled(); })
 {
     ui->setupUi(this);
     DBGrid1 = ui->DBGrid1;
@@ -51,6 +51,7 @@ Tyhxxpz::Tyhxxpz(TDataModule1& dm, QWidget* parent)
     btn_sc = ui->btn_sc;
     btn_bc = ui->btn_bc;
     Button1 = ui->Button1;
+    m_busy.setButtons({btn_zj, btn_xg, btn_sc, btn_bc});
 
     setFont(songti(12));
     setFixedSize(size());
@@ -94,6 +95,8 @@ Tyhxxpz::Tyhxxpz(TDataModule1& dm, QWidget* parent)
     }
     for (QLineEdit* box : {edt_bh, edt_xm, edt_gh, edt_bz, edt_zy, DBEdit1})
         box->installEventFilter(this);
+    // A name typed into the OA box is not overwritten by one still being read.
+    connect(DBEdit1, &QLineEdit::textEdited, this, [this] { ++m_oaTicket; });
 
     connect(btn_zj, &QPushButton::clicked, this, &Tyhxxpz::btn_zjClick);
     connect(btn_xg, &QPushButton::clicked, this, &Tyhxxpz::btn_xgClick);
@@ -109,13 +112,41 @@ void Tyhxxpz::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     if (!event->spontaneous()) {
         m_closed = false;
+        m_closeAsked = false;
         FormShow();
     }
 }
 
+void Tyhxxpz::beginWork()
+{
+    ++m_work;
+    m_busy.begin();
+}
+
+void Tyhxxpz::endWork(const std::function<void()>& outcome)
+{
+    --m_work;
+    m_busy.end(outcome);
+}
+
+void Tyhxxpz::whenSettled()
+{
+    if (m_closeAsked) {
+        m_closeAsked = false;
+        close();
+    }
+    Q_EMIT settled();
+}
+
 void Tyhxxpz::FormShow()
 {
-    atSlotBoundary([this] { m_staff.open(); });
+    beginWork();
+    m_staff.openLater(this, [this](const QString& error) {
+        endWork([&] {
+            if (!error.isEmpty())
+                showDefaultError(error);
+        });
+    });
 }
 
 void Tyhxxpz::fillGrid()
@@ -159,18 +190,35 @@ void Tyhxxpz::ADOTable1AfterScroll()
 {
     fillGrid();
     fillBoxes();
-    try {
-        DBEdit1->setText(m_staff.oaName());
-    } catch (const VekError& e) {
-        DBEdit1->clear();
-        showDefaultError(e.message());
-    }
+    fillOaName();
+}
+
+void Tyhxxpz::fillOaName()
+{
+    const int ticket = ++m_oaTicket;
+    m_busy.begin();
+    m_staff.oaNameLater(this, [this, ticket](const QString& oaName, const QString& error) {
+        m_busy.end([&] {
+            if (ticket != m_oaTicket)
+                return; // a later row's name is on its way, or the user has typed one
+            if (error.isEmpty()) {
+                DBEdit1->setText(oaName);
+                return;
+            }
+            DBEdit1->clear();
+            showDefaultError(error);
+        });
+    });
 }
 
 void Tyhxxpz::boxEdited(const QString& field, const QString& text)
 {
     if (m_syncing || !m_staff.isActive())
         return;
+    if (working()) {
+        fillBoxes(); // the rows are being read or stored: the box keeps what the row holds
+        return;
+    }
     try {
         if (m_staff.count() == 0)
             m_staff.append();
@@ -180,6 +228,15 @@ void Tyhxxpz::boxEdited(const QString& field, const QString& text)
     }
 }
 
+void Tyhxxpz::afterMove(const QString& error, const std::function<void()>& then)
+{
+    if (!error.isEmpty())
+        return storeFailed(error);
+    if (then)
+        then();
+    endWork();
+}
+
 void Tyhxxpz::gridCellChanged(int row, int column)
 {
     if (m_syncing || !m_staff.isActive())
@@ -187,33 +244,43 @@ void Tyhxxpz::gridCellChanged(int row, int column)
     const QString field = gridFields().value(column);
     if (m_staff.isComputed(field))
         return;
-    try {
-        if (row + 1 != m_staff.current())
-            m_staff.setCurrent(row + 1);
-        m_staff.setFieldValue(field, DBGrid1->item(row, column)->text().left(32));
-    } catch (const VekError& e) {
-        reportStoreError(e);
+    if (working()) {
         fillGrid();
+        return;
     }
+    const QString text = DBGrid1->item(row, column)->text().left(32);
+    const auto write = [this, field, text] {
+        try {
+            m_staff.setFieldValue(field, text);
+        } catch (const VekError& e) {
+            showDefaultError(e.message());
+            fillGrid();
+        }
+    };
+    if (row + 1 == m_staff.current())
+        return write();
+    // Another row: the row being edited or added is stored first.
+    beginWork();
+    m_staff.setCurrentLater(row + 1, this, [this, write](const QString& error) { afterMove(error, write); });
 }
 
 void Tyhxxpz::gridCurrentChanged(int row)
 {
     if (m_syncing || !m_staff.isActive() || row < 0 || row + 1 == m_staff.current())
         return;
-    try {
-        m_gridAppended = false;
-        m_staff.setCurrent(row + 1);
-    } catch (const VekError& e) {
-        reportStoreError(e);
-        fillGrid(); // back to the row that could not be stored
+    if (working()) {
+        fillGrid(); // back to the row the work is about
+        return;
     }
+    m_gridAppended = false;
+    beginWork();
+    m_staff.setCurrentLater(row + 1, this, [this](const QString& error) { afterMove(error); });
 }
 
 bool Tyhxxpz::gridKeyPress(QKeyEvent* key)
 {
     if (key->key() == Qt::Key_Delete && (key->modifiers() & Qt::ControlModifier)) {
-        if (m_staff.count() > 0 &&
+        if (!busy() && m_staff.count() > 0 &&
             platform::messageBox(QStringLiteral("Delete record?"), QStringLiteral("Confirm"),
                                  platform::MbOkCancel | platform::MbIconQuestion) == platform::IdOk)
             btn_scClick();
@@ -222,8 +289,8 @@ bool Tyhxxpz::gridKeyPress(QKeyEvent* key)
     if (key->key() == Qt::Key_Down && m_staff.isActive() &&
         (m_staff.count() == 0 || m_staff.current() == m_staff.count()) &&
         !(m_staff.state() == MaintenanceStaff::State::Insert && !m_staff.modified())) {
-        btn_zjClick();
-        m_gridAppended = m_staff.state() == MaintenanceStaff::State::Insert;
+        if (!busy())
+            appendRow(true);
         return true;
     }
     return false;
@@ -235,7 +302,8 @@ bool Tyhxxpz::eventFilter(QObject* watched, QEvent* event)
         if (event->type() == QEvent::KeyPress && gridKeyPress(static_cast<QKeyEvent*>(event)))
             return true;
         // A row added from inside the grid and left untouched goes when the grid loses the focus.
-        if (event->type() == QEvent::FocusOut && m_gridAppended && !DBGrid1->isAncestorOf(QApplication::focusWidget()) &&
+        if (event->type() == QEvent::FocusOut && m_gridAppended && !working() &&
+            !DBGrid1->isAncestorOf(QApplication::focusWidget()) &&
             m_staff.state() == MaintenanceStaff::State::Insert && !m_staff.modified()) {
             m_gridAppended = false;
             m_staff.cancel();
@@ -276,42 +344,83 @@ bool Tyhxxpz::tell(const MaintenanceStaff::Said& said)
 
 void Tyhxxpz::lookUpStaffNumber()
 {
-    atSlotBoundary([this] {
-        if (tell(m_staff.lookUp(edt_gh->text())))
-            focusNextChild();
+    if (working())
+        return;
+    beginWork();
+    m_staff.lookUpLater(edt_gh->text(), this, [this](const MaintenanceStaff::Said& said) {
+        endWork([&] {
+            // On to the next box, unless the user has gone elsewhere meanwhile.
+            if (tell(said) && focusWidget() == edt_gh)
+                focusNextChild();
+        });
+    });
+}
+
+void Tyhxxpz::appendRow(bool fromGrid)
+{
+    m_gridAppended = false;
+    beginWork();
+    m_staff.appendLater(this, [this, fromGrid](const QString& error) {
+        if (fromGrid)
+            m_gridAppended = error.isEmpty() && m_staff.state() == MaintenanceStaff::State::Insert;
+        endWork([&] {
+            if (!error.isEmpty())
+                showDefaultError(error);
+        });
     });
 }
 
 void Tyhxxpz::btn_zjClick()
 {
-    atSlotBoundary([this] {
-        m_gridAppended = false;
-        m_staff.append();
-    });
+    if (!busy())
+        appendRow(false);
 }
 
 void Tyhxxpz::btn_xgClick()
 {
-    atSlotBoundary([this] { m_staff.edit(); });
+    if (!busy())
+        atSlotBoundary([this] { m_staff.edit(); });
 }
 
 void Tyhxxpz::btn_scClick()
 {
-    try {
-        m_staff.remove();
-    } catch (const VekError& e) {
-        reportStoreError(e);
-    }
+    if (busy())
+        return;
+    beginWork();
+    m_staff.removeLater(this, [this](const QString& error) {
+        if (!error.isEmpty())
+            return storeFailed(error);
+        endWork();
+    });
 }
 
 void Tyhxxpz::btn_bcClick()
 {
-    atSlotBoundary([this] { tell(m_staff.save({edt_bh->text(), edt_xm->text(), edt_gh->text(), DBEdit1->text()})); });
+    if (!busy())
+        save({});
 }
 
-void Tyhxxpz::reportStoreError(const VekError& e)
+void Tyhxxpz::save(std::function<void()> then)
 {
-    tell(m_staff.storeFailed(e));
+    beginWork();
+    m_staff.saveLater({edt_bh->text(), edt_xm->text(), edt_gh->text(), DBEdit1->text()}, this,
+                      [this, then = std::move(then)](const MaintenanceStaff::Said& said) {
+                          endWork([&] {
+                              tell(said);
+                              if (then)
+                                  then();
+                          });
+                      });
+}
+
+void Tyhxxpz::storeFailed(const QString& error)
+{
+    m_staff.storeFailedLater(error, this, [this](const MaintenanceStaff::Said& said) {
+        endWork([&] {
+            tell(said);
+            fillGrid(); // back to the row that could not be stored
+        });
+    });
 }
 
 void Tyhxxpz::Button1Click()
@@ -319,30 +428,31 @@ void Tyhxxpz::Button1Click()
     close();
 }
 
-void Tyhxxpz::FormClose()
+bool Tyhxxpz::FormClose()
 {
     const auto state = m_staff.state();
     if ((state == MaintenanceStaff::State::Insert || state == MaintenanceStaff::State::Edit) &&
         platform::messageBox(QStringLiteral("要保存已经修改的数据吗？"), kCaption,
-                             platform::MbYesNo | platform::MbIconQuestion) == platform::IdYes)
-        btn_bcClick();
-    m_staff.cancel(); // whatever is still unsaved is discarded
-}
-
-void Tyhxxpz::closeEvent(QCloseEvent* event)
-{
-    if (!m_closed) {
-        m_closed = true;
-        FormClose();
+                             platform::MbYesNo | platform::MbIconQuestion) == platform::IdYes) {
+        save([this] { m_staff.cancel(); }); // whatever the save left unsaved is discarded
+        return true;
     }
-    QDialog::closeEvent(event);
+    m_staff.cancel(); // whatever is still unsaved is discarded
+    return false;
 }
 
 void Tyhxxpz::reject()
 {
+    if (busy()) {
+        m_closeAsked = true;
+        return;
+    }
     if (!m_closed) {
         m_closed = true;
-        FormClose();
+        if (FormClose()) {
+            m_closeAsked = true;
+            return;
+        }
     }
     QDialog::reject();
 }

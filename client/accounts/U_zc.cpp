@@ -18,7 +18,7 @@ constexpr int kWarning = platform::MbOk | platform::MbIconWarning;
 } // namespace
 
 Tggkl::Tggkl(TDataModule1& dm, QWidget* parent)
-    : QWidget(parent), ui(std::make_unique<Ui::Tggkl>()), m_change(dm)
+    : QWidget(parent), ui(std::make_unique<Ui::Tggkl>()), m_change(dm), m_busy(this, [this] { Q_EMIT settled(); })
 {
     ui->setupUi(this);
     Label3 = ui->Label3;
@@ -27,6 +27,7 @@ Tggkl::Tggkl(TDataModule1& dm, QWidget* parent)
     RzMeter1 = ui->RzMeter1;
     btn_zc = ui->btn_zc;
     btn_qx = ui->btn_qx;
+    m_busy.setButtons({btn_zc});
 
     setFont(songti(12));
     setFixedSize(400, 239);
@@ -99,37 +100,42 @@ QString Tggkl::dateTimeText(const QDateTime& when, const QLocale& locale)
 
 void Tggkl::FormShow()
 {
-    // The service returns its failures; the boundary catches whatever else a statement lets through.
-    atSlotBoundary([this] {
-        const PasswordChange::LastChange last = m_change.lastChange();
-        switch (last.status) {
-        case PasswordChange::LastChange::Found:
-            Label3->setText(QStringLiteral("您上次更改口令的时间是：") +
-                            (last.when.isValid() ? dateTimeText(last.when) : QString()));
-            break;
-        case PasswordChange::LastChange::NoRow:
-            break;
-        case PasswordChange::LastChange::Failed:
-            showDefaultError(last.error);
-            break;
-        }
+    m_busy.begin();
+    m_change.lastChangeLater(this, [this](const PasswordChange::LastChange& last) {
+        m_busy.end([&] {
+            switch (last.status) {
+            case PasswordChange::LastChange::Found:
+                Label3->setText(QStringLiteral("您上次更改口令的时间是：") +
+                                (last.when.isValid() ? dateTimeText(last.when) : QString()));
+                break;
+            case PasswordChange::LastChange::NoRow:
+                break;
+            case PasswordChange::LastChange::Failed:
+                showDefaultError(last.error);
+                break;
+            }
+        });
     });
     edt_kl->setFocus();
 }
 
 void Tggkl::btn_zcClick()
 {
-    atSlotBoundary([this] {
-        const PasswordChange::Result r = m_change.change(edt_kl->text(), edt_xkl->text());
-        if (r.status == PasswordChange::Result::Failed) {
-            showDefaultError(r.message);
-            return;
-        }
-        platform::messageBox(r.message, kCaption, kWarning);
-        if (r.status == PasswordChange::Result::EmptyPassword)
-            edt_xkl->setFocus();
-        else if (r.status == PasswordChange::Result::WrongPassword)
-            edt_kl->setFocus();
+    if (busy())
+        return;
+    m_busy.begin();
+    m_change.changeLater(edt_kl->text(), edt_xkl->text(), this, [this](const PasswordChange::Result& r) {
+        m_busy.end([&] {
+            if (r.status == PasswordChange::Result::Failed) {
+                showDefaultError(r.message);
+                return;
+            }
+            platform::messageBox(r.message, kCaption, kWarning);
+            if (r.status == PasswordChange::Result::EmptyPassword)
+                edt_xkl->setFocus();
+            else if (r.status == PasswordChange::Result::WrongPassword)
+                edt_kl->setFocus();
+        });
     });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/passwordchange.h"
+#include "widgets/busy.h"
 
 #include <QLocale>
 #include <QWidget>
@@ -37,6 +38,13 @@ public:
     // The last-change line's date and time: regional short date and long time, no time at midnight.
     static QString dateTimeText(const QDateTime& when, const QLocale& locale = QLocale::system());
 
+    // True while the page's statements are under way.
+    bool busy() const { return m_busy.busy(); }
+
+Q_SIGNALS:
+    // The work under way has ended and the page shows its outcome.
+    void settled();
+
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -55,6 +63,7 @@ private:
     QPushButton* btn_qx;
 
     PasswordChange m_change; // the rules: the check, the updates and their outcome
+    BusyState m_busy;
 };
 
 } // namespace vek

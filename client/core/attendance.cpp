@@ -10,11 +10,20 @@ namespace vek {
 
 namespace {
 
-enum class HalfDay { Morning, Afternoon };
-
 struct Texts {
     QString wrongHalf, already, done, failed;
 };
+
+Texts textsOf(HalfDay half)
+{
+    if (half == HalfDay::Morning)
+        return {QStringLiteral("现在是下午！"), QStringLiteral("您今天上午签过到了！"), QStringLiteral("您今天上午签到成功！"),
+                QStringLiteral("您今天上午签到失败！")};
+    return {QStringLiteral("现在是上午！"), QStringLiteral("您下午已经签过了！"), QStringLiteral("您今天下午签到成功！"),
+            QStringLiteral("您今天下午签到失败！")};
+}
+
+const QString kNoGuid = QStringLiteral("创建GUID失败，请重试！");
 
 const QString kColumns =
     QStringLiteral("select  id,username,operateusername,operationtime,attendancetype,userdeptcode,usercode from Attendance ");
@@ -61,11 +70,10 @@ QStringList signInRow(const QString& id, const rryxx& user)
             QStringLiteral(")")};
 }
 
-SignInResult signIn(db::Query& q, const rryxx& user, HalfDay half, const Texts& texts, const Workstation& workstation)
+// The sign-in's statements, once its identity is there.
+SignInResult signInAs(db::Query& q, const rryxx& user, HalfDay half, const QString& id)
 {
-    const QString id = workstation.newGuid();
-    if (id.isEmpty())
-        return {false, QStringLiteral("创建GUID失败，请重试！")};
+    const Texts texts = textsOf(half);
     try {
         const bool morningNow = serverTime(q) < QStringLiteral("12:00:00");
         if (morningNow != (half == HalfDay::Morning))
@@ -87,22 +95,40 @@ SignInResult signIn(db::Query& q, const rryxx& user, HalfDay half, const Texts& 
     return {false, texts.done};
 }
 
+SignInResult signIn(db::Query& q, const rryxx& user, HalfDay half, const Workstation& workstation)
+{
+    const QString id = workstation.newGuid();
+    if (id.isEmpty())
+        return {false, kNoGuid};
+    return signInAs(q, user, half, id);
+}
+
 } // namespace
 
 SignInResult attendanceMorning(db::Query& qry_qd, const rryxx& user, const Workstation& workstation)
 {
-    return signIn(qry_qd, user, HalfDay::Morning,
-           {QStringLiteral("现在是下午！"), QStringLiteral("您今天上午签过到了！"), QStringLiteral("您今天上午签到成功！"),
-            QStringLiteral("您今天上午签到失败！")},
-           workstation);
+    return signIn(qry_qd, user, HalfDay::Morning, workstation);
 }
 
 SignInResult attendanceAfternoon(db::Query& qry_qd, const rryxx& user, const Workstation& workstation)
 {
-    return signIn(qry_qd, user, HalfDay::Afternoon,
-           {QStringLiteral("现在是上午！"), QStringLiteral("您下午已经签过了！"), QStringLiteral("您今天下午签到成功！"),
-            QStringLiteral("您今天下午签到失败！")},
-           workstation);
+    return signIn(qry_qd, user, HalfDay::Afternoon, workstation);
+}
+
+void attendanceLater(TDataModule1& dm, HalfDay half, QObject* context, std::function<void(const SignInResult&)> done)
+{
+    const QString id = dm.workstation().newGuid();
+    if (id.isEmpty())
+        return done({false, kNoGuid});
+    dm.worker().run<SignInResult>(
+        context,
+        [&dm, user = dm.cur_user, half, id] {
+            db::Query q(&dm.ADOConnection169);
+            return signInAs(q, user, half, id);
+        },
+        [done = std::move(done)](db::Outcome<SignInResult> signedIn) {
+            done(signedIn.ok() ? *signedIn.value : SignInResult{true, signedIn.error});
+        });
 }
 
 } // namespace vek

@@ -1,6 +1,11 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QObject;
 
 namespace vek {
 class TDataModule1;
@@ -29,6 +34,10 @@ struct DefectReportForm {
 // The defect report without a window: the reporter look-up in the directory copy of the main catalog
 // and the report row in reportbugs on the service-centre database, filed for the user logged in at the
 // time of the call. Shows no box: every outcome is returned with the text the user is told.
+//
+// Each call has a form for a window, whose thread must not wait (…Later): the statements go to the
+// data module's worker and the call returns at once; `done` gets the same outcome on `context`'s
+// thread, and does not run when `context` is gone by then (a report stored stays stored).
 class DefectReport {
 public:
     explicit DefectReport(TDataModule1& dm);
@@ -48,6 +57,8 @@ public:
     // The reporter with the staff number `staff`: name and department (the directory entry four
     // characters into his code).
     Reporter lookUp(const QString& staff);
+    // Without a staff number nothing is sent and `done` runs before the call returns.
+    void lookUpLater(const QString& staff, QObject* context, std::function<void(const Reporter&)> done);
 
     struct Result {
         enum class Status {
@@ -61,8 +72,19 @@ public:
         QString error;
     };
     Result save(const DefectReportForm& report);
+    // The checks and the GUID come first: a refusal is given to `done` before the call returns.
+    void saveLater(const DefectReportForm& report, QObject* context, std::function<void(const Result&)> done);
 
 private:
+    static Reporter lookUpIn(TDataModule1& dm, const QString& staff);
+    // The insert of a report that passed the checks, or the refusal.
+    struct Insert {
+        QStringList lines;
+        Result refused;
+    };
+    Insert prepare(const DefectReportForm& report) const;
+    static Result store(TDataModule1& dm, const QStringList& lines);
+
     TDataModule1& m_dm;
 };
 

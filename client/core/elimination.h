@@ -2,10 +2,16 @@
 
 #include "core/datagram.h"
 
+#include <QDateTime>
 #include <QString>
+
+#include <functional>
+
+class QObject;
 
 namespace vek {
 class TDataModule1;
+struct rryxx;
 }
 
 namespace vek::defects {
@@ -32,6 +38,13 @@ struct WaitingDefect {
 // notice in tbl_main and a pop-up datagram. Statements go to the data module's connections; the
 // workstation's clock dates the notice and the GUID source names it. Shows no box: every outcome is
 // returned with the text the user is told.
+//
+// Each call has a form for a window, whose thread must not wait (…Later): the statements go to the
+// data module's worker and the call returns at once; `done` gets the same outcome on `context`'s
+// thread, and does not run when `context` is gone by then. An elimination's statements all run in one
+// go (the notice's GUID and date are taken before they are sent), so that a window gone meanwhile
+// leaves no defect closed without its acceptance notice; only the pop-up is sent from `context`'s
+// thread, by this object, which lives as long as `context` (a form holds its own).
 class Elimination {
 public:
     explicit Elimination(TDataModule1& dm);
@@ -48,6 +61,7 @@ public:
     };
     // The defect `flawCode` (f_code) when it waits for elimination.
     Loaded load(const QString& flawCode);
+    void loadLater(const QString& flawCode, QObject* context, std::function<void(const Loaded&)> done);
 
     struct Result {
         enum class Status {
@@ -67,10 +81,27 @@ public:
     // Closes `defect` (as load() returned it for `flawCode`) by the eliminator with the staff number
     // `staff`, with `note`, then asks for its acceptance.
     Result eliminate(const QString& flawCode, const WaitingDefect& defect, const QString& staff, const QString& note);
+    // A refusal for want of an eliminator or a note is given to `done` before the call returns.
+    void eliminateLater(const QString& flawCode, const WaitingDefect& defect, const QString& staff, const QString& note,
+                        QObject* context, std::function<void(const Result&)> done);
 
 private:
-    QString noLongerWaiting(const QString& flawCode);
-    void requestAcceptance(const WaitingDefect& defect, Result& result);
+    static Loaded loadFrom(TDataModule1& dm, const QString& flawCode);
+    // The statements of an elimination that passed the first check, and what they came to: the
+    // result, and the address the acceptance pop-up goes to once the notice is stored ("" for none).
+    // `newId` and `now` are asked for the notice's GUID and time when it is about to be written.
+    struct Steps {
+        Result result;
+        QString address;
+    };
+    static Steps eliminateSteps(TDataModule1& dm, const rryxx& user, const QString& flawCode, const WaitingDefect& defect,
+                                const QString& staff, const QString& note, const std::function<QString()>& newId,
+                                const std::function<QDateTime()>& now);
+    static QString noLongerWaiting(TDataModule1& dm, const QString& flawCode);
+    static void requestAcceptance(TDataModule1& dm, const rryxx& user, const WaitingDefect& defect, Steps& steps,
+                                  const std::function<QString()>& newId, const std::function<QDateTime()>& now);
+    // Sends the acceptance pop-up, when the steps stored a notice for an online recipient.
+    void announce(const WaitingDefect& defect, Steps& steps);
 
     TDataModule1& m_dm;
     notices::UdpClient m_udp; // the acceptance pop-up; lives as long as a host name lookup may take

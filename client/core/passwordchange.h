@@ -1,9 +1,11 @@
 #pragma once
 
-#include "core/db/query.h"
-
 #include <QDateTime>
 #include <QString>
+
+#include <functional>
+
+class QObject;
 
 namespace vek {
 
@@ -13,6 +15,10 @@ class TDataModule1;
 // personnel directory (table_zd), the new one stored there, and the time of the change recorded in the
 // address book (tbl_dzb.zhxgklsj). The user is the one logged in at the time of each call. Shows no
 // box: every outcome is returned with the text to show.
+//
+// Each call has a form for a window, whose thread must not wait (…Later): the statements go to the
+// data module's worker and the call returns at once; `done` gets the same outcome on `context`'s
+// thread, and does not run when `context` is gone by then (what the statements did stays done).
 class PasswordChange {
 public:
     explicit PasswordChange(TDataModule1& dm);
@@ -29,6 +35,7 @@ public:
         QString error;
     };
     LastChange lastChange();
+    void lastChangeLater(QObject* context, std::function<void(const LastChange&)> done);
 
     struct Result {
         enum Status {
@@ -43,15 +50,18 @@ public:
         QString message; // what the user is told
     };
     Result change(const QString& oldPassword, const QString& newPassword);
+    // An empty new password is refused at once, before `done` returns.
+    void changeLater(const QString& oldPassword, const QString& newPassword, QObject* context,
+                     std::function<void(const Result&)> done);
 
 private:
-    // The code of the row the old password was checked against (m_directory holds the check's rows).
-    QString checkedRowCode(const QString& authenticated);
-    void setPasswordLines(const QString& user, const QString& code, const QString& to, const QString& from);
+    // The statements, sent on the calling thread's behalf (on the worker for the …Later forms): the
+    // user's login name, and the staff code the login authenticated.
+    static LastChange lastChangeOf(TDataModule1& dm, const QString& user);
+    static Result changeFor(TDataModule1& dm, const QString& user, const QString& authenticated,
+                            const QString& oldPassword, const QString& newPassword);
 
     TDataModule1& m_dm;
-    db::Query m_directory; // personnel directory
-    db::Query m_main;      // main catalog
 };
 
 } // namespace vek

@@ -26,7 +26,7 @@ void markInformation(QLineEdit* box)
 } // namespace
 
 TBQ_base::TBQ_base(TDataModule1& dm, defects::ReportKind kind, QWidget* parent)
-    : QWidget(parent), m_report(dm), m_kind(kind)
+    : QWidget(parent), m_report(dm), m_kind(kind), m_busy(this, [this] { Q_EMIT settled(); })
 {
 }
 
@@ -43,6 +43,7 @@ void TBQ_base::bind(QLineEdit* gh, QLineEdit* xm, QLineEdit* bm, QLineEdit* dh, 
     mm_ms = ms;
     btn_save = save;
     m_afterAddress = afterAddress;
+    m_busy.setButtons({btn_save});
     // The pages share their look: 宋体 12 px on a fixed 652 × 439.
     setFont(songti(12));
     setFixedSize(652, 439);
@@ -91,22 +92,32 @@ bool TBQ_base::eventFilter(QObject* watched, QEvent* event)
 
 void TBQ_base::edt_ghEnter()
 {
-    const defects::DefectReport::Reporter r = m_report.lookUp(edt_gh->text());
-    if (r.status == defects::DefectReport::Reporter::Status::Failed) {
-        // The focus stays in the staff-number box.
-        showDefaultError(r.error);
+    if (busy())
         return;
-    }
-    // An unknown number leaves the boxes as an earlier look-up filled them.
-    if (r.status == defects::DefectReport::Reporter::Status::Found) {
-        edt_xm->setText(r.name);
-        edt_bm->setText(r.department);
-    }
-    edt_dh->setFocus();
+    m_busy.begin();
+    m_report.lookUpLater(edt_gh->text(), this, [this](const defects::DefectReport::Reporter& r) {
+        m_busy.end([&] {
+            if (r.status == defects::DefectReport::Reporter::Status::Failed) {
+                // The focus stays in the staff-number box.
+                showDefaultError(r.error);
+                return;
+            }
+            // An unknown number leaves the boxes as an earlier look-up filled them.
+            if (r.status == defects::DefectReport::Reporter::Status::Found) {
+                edt_xm->setText(r.name);
+                edt_bm->setText(r.department);
+            }
+            // On to the telephone, unless the user has gone elsewhere meanwhile.
+            if (focusWidget() == edt_gh)
+                edt_dh->setFocus();
+        });
+    });
 }
 
 void TBQ_base::btn_saveClick()
 {
+    if (busy())
+        return;
     defects::DefectReportForm report;
     report.kind = m_kind;
     report.reporterName = edt_xm->text();
@@ -114,14 +125,18 @@ void TBQ_base::btn_saveClick()
     report.address = edt_dz->text();
     report.description = mm_ms->toPlainText();
     addPageValues(report);
-    const defects::DefectReport::Result r = m_report.save(report);
-    platform::tip(r.message);
-    if (r.status != defects::DefectReport::Result::Status::Saved)
-        return;
-    edt_xm->clear();
-    edt_dh->clear();
-    edt_dz->clear();
-    mm_ms->clear();
+    m_busy.begin();
+    m_report.saveLater(report, this, [this](const defects::DefectReport::Result& r) {
+        m_busy.end([&] {
+            platform::tip(r.message);
+            if (r.status != defects::DefectReport::Result::Status::Saved)
+                return;
+            edt_xm->clear();
+            edt_dh->clear();
+            edt_dz->clear();
+            mm_ms->clear();
+        });
+    });
 }
 
 } // namespace vek

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/defectreport.h"
+#include "widgets/busy.h"
 
 #include <QWidget>
 
@@ -16,11 +17,20 @@ class TDataModule1;
 // What the defect report pages share: the reporter look-up, the report and the clearing after a saved
 // report; the rules (the look-up, the validation, the row in reportbugs) are the core's
 // (defects::DefectReport). A page builds its own layout, hands its boxes to bind(), says which kind of
-// report it files and adds the values of boxes of its own.
+// report it files and adds the values of boxes of its own. The statements run on the data module's
+// worker: while they are under way "保 存" is disabled (a second click or Enter does nothing) and the
+// page shows the busy cursor.
 class TBQ_base : public QWidget {
     Q_OBJECT
 public:
     ~TBQ_base() override;
+
+    // True while the page's statements are under way.
+    bool busy() const { return m_busy.busy(); }
+
+Q_SIGNALS:
+    // The look-up or the report under way has ended and the page shows its outcome.
+    void settled();
 
 protected:
     TBQ_base(TDataModule1& dm, defects::ReportKind kind, QWidget* parent);
@@ -54,6 +64,7 @@ private:
     QWidget* m_afterAddress = nullptr;
     defects::DefectReport m_report;
     defects::ReportKind m_kind;
+    BusyState m_busy;
 };
 
 } // namespace vek

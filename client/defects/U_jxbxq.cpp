@@ -13,9 +13,16 @@
 namespace vek {
 
 Tjxbxq::Tjxbxq(TDataModule1& dm, QWidget* parent)
-    : QDialog(parent), m_elimination(dm), ui(std::make_unique<Ui::Tjxbxq>())
+    : QDialog(parent), m_elimination(dm), ui(std::make_unique<Ui::Tjxbxq>()), m_busy(this, [this] {
+          if (m_closeAsked) {
+              m_closeAsked = false;
+              close();
+          }
+          Q_EMIT settled();
+      })
 {
     ui->setupUi(this);
+    m_busy.setButtons({ui->Button1});
     setFont(songti(12));
     setFixedSize(598, 434);
     // A fixed single-border window with system menu and minimise button when shown on its own.
@@ -32,7 +39,7 @@ Tjxbxq::Tjxbxq(TDataModule1& dm, QWidget* parent)
         box->setReadOnly(true);
 
     ui->edt_xqr->installEventFilter(this);
-    connect(ui->Button1, &QPushButton::clicked, this, [this] { atSlotBoundary([this] { Button1Click(); }); });
+    connect(ui->Button1, &QPushButton::clicked, this, &Tjxbxq::Button1Click);
 }
 
 Tjxbxq::~Tjxbxq() = default;
@@ -40,8 +47,19 @@ Tjxbxq::~Tjxbxq() = default;
 void Tjxbxq::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (!event->spontaneous())
-        atSlotBoundary([this] { FormShow(); });
+    if (!event->spontaneous()) {
+        m_closeAsked = false;
+        FormShow();
+    }
+}
+
+void Tjxbxq::reject()
+{
+    if (busy()) {
+        m_closeAsked = true;
+        return;
+    }
+    QDialog::reject();
 }
 
 bool Tjxbxq::eventFilter(QObject* watched, QEvent* event)
@@ -66,30 +84,40 @@ void Tjxbxq::FormShow()
     m_defect = defects::WaitingDefect();
     for (const auto& [box, field] : boxes)
         box->clear();
-    const defects::Elimination::Loaded loaded = m_elimination.load(flaw_code);
-    switch (loaded.status) {
-    case defects::Elimination::Loaded::Status::Failed:
-        showDefaultError(loaded.error);
-        return;
-    case defects::Elimination::Loaded::Status::NotWaiting:
-        ui->Button1->setEnabled(false);
-        return;
-    case defects::Elimination::Loaded::Status::Waiting:
-        break;
-    }
-    m_defect = loaded.defect;
-    for (const auto& [box, field] : boxes)
-        box->setText(m_defect.*field);
+    m_busy.begin();
+    m_elimination.loadLater(flaw_code, this, [this, boxes](const defects::Elimination::Loaded& loaded) {
+        m_busy.end([&] {
+            switch (loaded.status) {
+            case defects::Elimination::Loaded::Status::Failed:
+                showDefaultError(loaded.error);
+                return;
+            case defects::Elimination::Loaded::Status::NotWaiting:
+                ui->Button1->setEnabled(false);
+                return;
+            case defects::Elimination::Loaded::Status::Waiting:
+                break;
+            }
+            m_defect = loaded.defect;
+            for (const auto& [box, field] : boxes)
+                box->setText(m_defect.*field);
+        });
+    });
 }
 
 void Tjxbxq::Button1Click()
 {
-    const defects::Elimination::Result r =
-        m_elimination.eliminate(flaw_code, m_defect, ui->edt_xqr->text(), ui->edt_xqsm->text());
-    if (r.status == defects::Elimination::Result::Status::Failed)
-        showDefaultError(r.error);
-    else
-        platform::tip(r.message);
+    if (busy())
+        return;
+    m_busy.begin();
+    m_elimination.eliminateLater(flaw_code, m_defect, ui->edt_xqr->text(), ui->edt_xqsm->text(), this,
+                                 [this](const defects::Elimination::Result& r) {
+                                     m_busy.end([&] {
+                                         if (r.status == defects::Elimination::Result::Status::Failed)
+                                             showDefaultError(r.error);
+                                         else
+                                             platform::tip(r.message);
+                                     });
+                                 });
 }
 
 } // namespace vek

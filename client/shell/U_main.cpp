@@ -6,7 +6,7 @@
 #include "core/db/vekerror.h"
 #include "navbar.h"
 #include "U_sjts.h"
-#include "core/attendance.h"
+#include "attendancesignin.h"
 #include "notices/U_tzll.h"
 #include "core/noticesend.h"
 #include "core/presence.h"
@@ -29,7 +29,7 @@
 namespace vek {
 
 Tmain::Tmain(TDataModule1& dm, const PageRegistry& pages, QWidget* parent)
-    : QMainWindow(parent), qry_qd(&dm.ADOConnection169),
+    : QMainWindow(parent),
       ui(std::make_unique<Ui::Tmain>()), m_dm(dm)
 {
     ui->setupUi(this);
@@ -167,12 +167,7 @@ void Tmain::setUpNavigation()
         QToolButton* b = g->item(i);
         connect(b, &QToolButton::clicked, this, [this, b, handler] { atSlotBoundary([&] { (this->*handler)(b); }); });
     };
-    connect(RzGroup3->item(0), &QToolButton::clicked, this, [this] {
-        atSlotBoundary([this] { showSignIn(attendanceMorning(qry_qd, m_dm.cur_user, m_dm.workstation())); });
-    });
-    connect(RzGroup3->item(1), &QToolButton::clicked, this, [this] {
-        atSlotBoundary([this] { showSignIn(attendanceAfternoon(qry_qd, m_dm.cur_user, m_dm.workstation())); });
-    });
+    new AttendanceSignIn(m_dm, this, RzGroup3->item(0), RzGroup3->item(1));
     wire(RzGroup2, 0, &Tmain::RzGroup2Items0Click);
     wire(RzGroup2, 1, &Tmain::RzGroup2Items1Click);
     wire(RzGroup4, 0, &Tmain::RzGroup4Items0Click);

@@ -160,7 +160,6 @@ private:
     QLabel* StatusBarPanel0; // object name StatusBar1Panel0
     QLabel* StatusBarPanel1; // object name StatusBar1Panel1
 
-    db::Query qry_qd; // service centre: attendance
     QTimer* Timer_tp = nullptr; // the tray's flashing; only the window starts and stops it
     QTimer* Timer2 = nullptr;
     QTimer* Timer_vercheck = nullptr; // the periodic version check, every ten minutes

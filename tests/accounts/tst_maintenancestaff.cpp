@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
 
 using namespace vek;
 using State = MaintenanceStaff::State;
@@ -289,6 +290,49 @@ private Q_SLOTS:
         QCOMPARE(c.staff->count(), after.size());
         QCOMPARE(c.staff->current(), after.size()); // the same place, or the last row
         QCOMPARE(c.staff->storeFailed(VekError(QStringLiteral("disk full"))).error, QStringLiteral("disk full"));
+    }
+
+    // The forms for a window: the rows stay as they are until the outcome comes, and it is the
+    // waiting form's; a context gone by then takes nothing.
+    void withoutWaiting()
+    {
+        World c;
+        c.addByLookup(QStringLiteral("0108"));
+        QObject window;
+        std::optional<Said> saved;
+        {
+            WorkerGate gate(c.dm->worker());
+            c.staff->saveLater({QStringLiteral("4083020108"), QStringLiteral("周七"), QStringLiteral("0108"), QStringLiteral("oa'new")},
+                               &window, [&](const Said& said) { saved = said; });
+            QCOMPARE(c.staff->state(), State::Insert);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(saved.has_value(), 60000);
+        QCOMPARE(saved->tip, QStringLiteral("增加成功！"));
+        QCOMPARE(c.staff->state(), State::Browse);
+        QCOMPARE(c.jxry(), (QStringList{kKpta, kLi, kZhou}));
+        QCOMPARE(c.shown().value(2), QStringLiteral("3|4083020108|周七|0108|oa.zhou"));
+
+        // A delete of a row someone else changed: the rows read again.
+        c.staff->setCurrent(2);
+        c.w.sql(QStringLiteral("vek"), QStringLiteral("update tbl_jxry set zy='锅炉' where vekyhm='07''1'"));
+        std::optional<QString> removed;
+        c.staff->removeLater(&window, [&](const QString& error) { removed = error; });
+        QTRY_VERIFY_WITH_TIMEOUT(removed.has_value(), 60000);
+        QCOMPARE(*removed, db::Table::kRowGone);
+        std::optional<Said> told;
+        c.staff->storeFailedLater(*removed, &window, [&](const Said& said) { told = said; });
+        QTRY_VERIFY_WITH_TIMEOUT(told.has_value(), 60000);
+        QCOMPARE(told->tip, db::Table::kRowGone + QStringLiteral("列表已重新读取。"));
+        QCOMPARE(c.staff->count(), 3);
+        QCOMPARE(c.staff->current(), 2);
+
+        bool delivered = false;
+        {
+            QObject closed;
+            c.staff->lookUpLater(QStringLiteral("0108"), &closed, [&](const Said&) { delivered = true; });
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(c.dm->worker().pending(), 0, 60000);
+        QVERIFY(!delivered);
     }
 
     void removeRow()

@@ -72,8 +72,11 @@ struct Page {
         page->activateWindow();
         if (!QTest::qWaitForWindowActive(page.get()))
             qWarning("page not active");
+        settle();
         return *page;
     }
+    // Waits until the page's statements have ended and it shows their outcome.
+    void settle() const { QTRY_VERIFY_WITH_TIMEOUT(!page->busy(), 60000); }
     QStringList passwords() const
     {
         return w.lines(QStringLiteral("hr"), QStringLiteral("select rycode,password from table_zd where rycode is not null order by rycode"));
@@ -200,7 +203,9 @@ private Q_SLOTS:
         QVERIFY(ui.btn_zc->hasFocus());
         QVERIFY(p.boxes.boxes.isEmpty());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        p.settle();
         QCOMPARE(p.boxes.texts(), QStringList{QStringLiteral("更改口令成功，请牢记新口令！")});
+        QVERIFY(ui.btn_zc->hasFocus());
         QCOMPARE(p.passwords(), (QStringList{QStringLiteral("10231|N3w口令"), QStringLiteral("10232|1234")}));
         // "重 置" by the keypad's Enter.
         ui.btn_qx->setFocus();
@@ -358,6 +363,7 @@ private Q_SLOTS:
         ui.edt_xkl->setText(newPassword);
         StatementTrace trace(p.w);
         QTest::mouseClick(ui.btn_zc, Qt::LeftButton);
+        p.settle();
         QCOMPARE(p.boxes.texts(), QStringList{QStringLiteral("更改口令成功，请牢记新口令！")});
         QCOMPARE(p.boxes.boxes[0].caption, QStringLiteral("提示"));
         QCOMPARE(p.boxes.boxes[0].flags, 48);
@@ -378,7 +384,33 @@ private Q_SLOTS:
         QCOMPARE(ui.Label3->text(), lineBefore);
         g.hide();
         g.show();
+        p.settle();
         QVERIFY(ui.Label3->text().startsWith(kPrefix + QLocale::system().toString(QDate(2026, 3, 18), QLocale::ShortFormat)));
+    }
+
+    // While the change waits on the database the window answers: "修 改" is disabled and a second
+    // click does nothing; the outcome comes once.
+    void whileChanging()
+    {
+        Page p;
+        Tggkl& g = p.open();
+        const PageWidgets ui(g);
+        ui.edt_kl->setText(kOld);
+        ui.edt_xkl->setText(QStringLiteral("Abc123"));
+        StatementTrace trace(p.w);
+        {
+            WorkerGate gate(p.dm->worker());
+            QTest::mouseClick(ui.btn_zc, Qt::LeftButton);
+            QVERIFY(g.busy());
+            QVERIFY(!ui.btn_zc->isEnabled());
+            QCOMPARE(g.cursor().shape(), Qt::BusyCursor);
+            g.btn_zcClick();
+            QVERIFY(p.boxes.boxes.isEmpty());
+        }
+        p.settle();
+        QCOMPARE(p.boxes.texts(), QStringList{QStringLiteral("更改口令成功，请牢记新口令！")});
+        QCOMPARE(trace.texts(QStringLiteral("ADOConnectionORA")).size(), 2); // one check, one update
+        QVERIFY(ui.btn_zc->isEnabled());
     }
 
     void wrongOldPassword_data()
@@ -402,6 +434,7 @@ private Q_SLOTS:
         ui.edt_xkl->setFocus();
         StatementTrace trace(p.w);
         g.btn_zcClick();
+        p.settle();
         QCOMPARE(p.boxes.texts(), QStringList{QStringLiteral("用户名口令不正确")});
         QCOMPARE(p.boxes.boxes[0].flags, 48);
         QVERIFY(ui.edt_kl->hasFocus());
@@ -440,6 +473,7 @@ private Q_SLOTS:
         ui.edt_xkl->setText(QStringLiteral("Abc123"));
         StatementTrace trace(p.w);
         g.btn_zcClick();
+        p.settle();
         QCOMPARE(p.boxes.texts(), QStringList{message});
         QCOMPARE(p.boxes.boxes[0].flags, 48);
         QCOMPARE(p.passwords(), (QStringList{password, QStringLiteral("10232|1234")}));
@@ -480,6 +514,7 @@ private Q_SLOTS:
         ui.edt_kl->setText(kOld);
         ui.edt_xkl->setText(QStringLiteral("新口令"));
         g.btn_zcClick();
+        p.settle();
         QCOMPARE(p.boxes.texts(), QStringList{QStringLiteral("更改口令成功，请牢记新口令！")});
         QStringList rows;
         for (const auto& r : p.w.rows(QStringLiteral("hr"), QStringLiteral("select code,password from table_zd where rycode='10231' order by code")))
@@ -499,6 +534,7 @@ private Q_SLOTS:
         ui.edt_xkl->setText(QString());
         StatementTrace trace(p.w);
         g.btn_zcClick();
+        p.settle();
         QCOMPARE(p.boxes.texts(), QStringList{QStringLiteral("新口令不能为空！")});
         QCOMPARE(p.boxes.boxes[0].flags, 48);
         QVERIFY(ui.edt_xkl->hasFocus());
@@ -522,6 +558,7 @@ private Q_SLOTS:
                 p.w.sql(QStringLiteral("hr"), QStringLiteral("update table_zd set password='另一台电脑上改的' where rycode='10231'"));
         });
         g.btn_zcClick();
+        p.settle();
         p.w.workstation()->setTraceHook({});
         QCOMPARE(p.boxes.texts(), QStringList{QStringLiteral("更改口令失败！")});
         QCOMPARE(sent, (QStringList{"ADOConnectionORA", "ADOConnectionORA"})); // no time recorded
@@ -540,6 +577,7 @@ private Q_SLOTS:
         ui.edt_xkl->setText(QStringLiteral("Abc123"));
         StatementTrace trace(p.w);
         g.btn_zcClick();
+        p.settle();
         QCOMPARE(p.boxes.texts(), QStringList{QStringLiteral("更改口令失败！")});
         QCOMPARE(trace.texts(QStringLiteral("ADOConnection1")), QStringList()); // no time recorded
         QCOMPARE(p.passwords(), (QStringList{QStringLiteral("10231|旧 'pw"), QStringLiteral("10232|1234")}));
@@ -560,6 +598,7 @@ private Q_SLOTS:
         QVERIFY(ui.edt_kl->hasFocus());
         ui.edt_xkl->setText(QStringLiteral("Abc123"));
         g.btn_zcClick();
+        p.settle();
         QCOMPARE(p.boxes.boxes.size(), 2);
         QVERIFY(p.boxes.boxes[1].text.contains(QStringLiteral("table_zd")));
         QVERIFY(ui.btn_zc->isEnabled());

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
 
 using namespace vek;
 using Result = PasswordChange::Result;
@@ -90,30 +91,36 @@ private Q_SLOTS:
         QTest::addColumn<QString>("password");     // 10231's afterwards
         QTest::addColumn<bool>("stamped");         // the time of the change recorded
         QTest::addColumn<QStringList>("sent");
-        QTest::newRow("changed") << kOld << "N3w口令" << "" << "" << int(Result::Changed)
-                                 << "更改口令成功，请牢记新口令！" << "N3w口令" << true
-                                 << QStringList{kCheck, kUpdate, kStamp};
-        QTest::newRow("empty new password") << kOld << "" << "" << "" << int(Result::EmptyPassword)
-                                            << "新口令不能为空！" << kOld << false << QStringList{};
-        QTest::newRow("wrong old password") << "旧 'p" << "abc" << "" << "" << int(Result::WrongPassword)
-                                            << "用户名口令不正确" << kOld << false << QStringList{kCheck};
-        QTest::newRow("old password with a trailing blank") << kOld + " " << "abc" << "" << "" << int(Result::WrongPassword)
-                                                            << "用户名口令不正确" << kOld << false << QStringList{kCheck};
-        QTest::newRow("update refused") << kOld << "abc" << "create trigger no_change before update on table_zd "
-                                                            "begin select raise(abort, 'refused'); end"
-                                        << "" << int(Result::NotChanged) << "更改口令失败！" << kOld << false
-                                        << QStringList{kCheck, kUpdate};
-        QTest::newRow("time refused, set back") << kOld << "Abc123" << "" << kStampRefused << int(Result::NotChanged)
-                                                << "更改口令失败！" << kOld << false
-                                                << QStringList{kCheck, kUpdate, kStamp, kUpdate};
-        QTest::newRow("time refused, setting back refused")
-            << kOld << "Abc123"
-            << "create trigger no_undo before update on table_zd when new.password<>'Abc123' "
-               "begin select raise(abort, 'refused'); end"
-            << kStampRefused << int(Result::NewInForce) << "未能记录口令的更改时间，新口令已经生效，请牢记新口令！"
-            << "Abc123" << false << QStringList{kCheck, kUpdate, kStamp, kUpdate};
-        QTest::newRow("check fails") << kOld << "abc" << "drop table table_zd" << "" << int(Result::Failed)
-                                     << "table_zd" << "" << false << QStringList{kCheck};
+        QTest::addColumn<bool>("later");           // the form for a window, which takes the outcome when it comes
+        const QString noUndo = QStringLiteral("create trigger no_undo before update on table_zd when new.password<>'Abc123' "
+                                              "begin select raise(abort, 'refused'); end");
+        const QString noChange =
+            QStringLiteral("create trigger no_change before update on table_zd begin select raise(abort, 'refused'); end");
+        // Each case for the waiting call and for the one of a window.
+        for (const bool later : {false, true}) {
+            const auto row = [later](const char* name) -> QTestData& {
+                return QTest::newRow(qPrintable(later ? QStringLiteral("%1, later").arg(QLatin1String(name)) : QLatin1String(name)));
+            };
+            row("changed") << kOld << "N3w口令" << "" << "" << int(Result::Changed) << "更改口令成功，请牢记新口令！"
+                           << "N3w口令" << true << QStringList{kCheck, kUpdate, kStamp} << later;
+            row("empty new password") << kOld << "" << "" << "" << int(Result::EmptyPassword) << "新口令不能为空！" << kOld
+                                      << false << QStringList{} << later;
+            row("wrong old password") << "旧 'p" << "abc" << "" << "" << int(Result::WrongPassword) << "用户名口令不正确"
+                                      << kOld << false << QStringList{kCheck} << later;
+            row("old password with a trailing blank") << kOld + " " << "abc" << "" << "" << int(Result::WrongPassword)
+                                                      << "用户名口令不正确" << kOld << false << QStringList{kCheck} << later;
+            row("update refused") << kOld << "abc" << noChange << "" << int(Result::NotChanged) << "更改口令失败！" << kOld
+                                  << false << QStringList{kCheck, kUpdate} << later;
+            row("time refused, set back") << kOld << "Abc123" << "" << kStampRefused << int(Result::NotChanged)
+                                          << "更改口令失败！" << kOld << false
+                                          << QStringList{kCheck, kUpdate, kStamp, kUpdate} << later;
+            row("time refused, setting back refused")
+                << kOld << "Abc123" << noUndo << kStampRefused << int(Result::NewInForce)
+                << "未能记录口令的更改时间，新口令已经生效，请牢记新口令！" << "Abc123" << false
+                << QStringList{kCheck, kUpdate, kStamp, kUpdate} << later;
+            row("check fails") << kOld << "abc" << "drop table table_zd" << "" << int(Result::Failed) << "table_zd" << ""
+                               << false << QStringList{kCheck} << later;
+        }
     }
     void change()
     {
@@ -126,6 +133,7 @@ private Q_SLOTS:
         QFETCH(QString, password);
         QFETCH(bool, stamped);
         QFETCH(QStringList, sent);
+        QFETCH(bool, later);
         World c;
         if (!hrStatement.isEmpty())
             c.exec(QStringLiteral("hr"), hrStatement);
@@ -134,7 +142,18 @@ private Q_SLOTS:
         const QDateTime now(QDate(2031, 4, 2), QTime(9, 15, 30));
         ServerClock clock(now);
         StatementTrace trace(c.w);
-        const Result r = c.change->change(oldPassword, newPassword);
+        Result r;
+        if (later) {
+            // Refused at once, or given to `done` once the statements have ended.
+            QObject window;
+            std::optional<Result> came;
+            c.change->changeLater(oldPassword, newPassword, &window, [&](const Result& result) { came = result; });
+            QCOMPARE(came.has_value(), status == int(Result::EmptyPassword));
+            QTRY_VERIFY_WITH_TIMEOUT(came.has_value(), 60000);
+            r = *came;
+        } else {
+            r = c.change->change(oldPassword, newPassword);
+        }
         QCOMPARE(int(r.status), status);
         if (r.status == Result::Failed)
             QVERIFY2(r.message.contains(message), qPrintable(r.message));

@@ -83,8 +83,11 @@ struct Staff {
         dlg->activateWindow();
         if (!QTest::qWaitForWindowActive(dlg.get()))
             qWarning("dialog not active");
+        settle();
         return *dlg;
     }
+    // Waits until the dialog's statements have ended and it shows their outcome.
+    void settle() const { QTRY_VERIFY_WITH_TIMEOUT(!dlg->busy(), 60000); }
     QStringList jxry() const
     {
         return w.lines(QStringLiteral("vek"), QStringLiteral("select code,name,password,vekyhm,zy,bz from tbl_jxry order by rowid"));
@@ -126,8 +129,10 @@ struct Staff {
     void addByLookup(const QString& staffNumber)
     {
         QTest::mouseClick(widgets().btn_zj, Qt::LeftButton);
+        settle();
         type(widgets().edt_gh, staffNumber);
         QTest::keyClick(widgets().edt_gh, Qt::Key_Return);
+        settle();
     }
 };
 
@@ -178,6 +183,7 @@ private Q_SLOTS:
         // Moving in the grid re-reads the OA box.
         trace.statements.clear();
         ui.DBGrid1->setCurrentCell(1, 2);
+        s.settle();
         QCOMPARE(trace.texts(kVek), QStringList{oaBox(QStringLiteral("07'1"))});
         QCOMPARE(s.boxTexts(), (QStringList{"4083020107", "李'四", "07'1", "检修一班", "汽机", "oa.li"}));
         QCOMPARE(d.staff().state(), State::Browse);
@@ -197,9 +203,12 @@ private Q_SLOTS:
         const StaffWidgets ui(d);
         ui.btn_zj->setFocus();
         QTest::keyClick(ui.btn_zj, Qt::Key_Return);
+        s.settle();
+        QVERIFY(ui.btn_zj->hasFocus()); // back on the button once the row is there
         ui.edt_gh->setFocus();
         s.type(ui.edt_gh, QStringLiteral("0108"));
         QTest::keyClick(ui.edt_gh, Qt::Key_Return);
+        s.settle();
         QVERIFY(ui.edt_bz->hasFocus());
         QTest::keyClick(ui.edt_bz, Qt::Key_Return);
         QVERIFY(ui.edt_zy->hasFocus());
@@ -212,6 +221,7 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), ui.btn_bc);
         QVERIFY(s.boxes.boxes.isEmpty());
         QTest::keyClick(ui.btn_bc, Qt::Key_Return);
+        s.settle();
         QCOMPARE(s.boxes.texts(), QStringList{QStringLiteral("增加成功！")});
         QCOMPARE(s.w.value(QStringLiteral("vek"), QStringLiteral("select code || '|' || name || '|' || zy from tbl_jxry where vekyhm='0108'")),
                  QStringLiteral("4083020108|周七|电气"));
@@ -238,6 +248,7 @@ private Q_SLOTS:
         QCOMPARE(s.grid().value(2), QStringLiteral("3|4083020108|周七|0108|电气|检修一班|oa.zhou"));
         trace.statements.clear();
         QTest::mouseClick(ui.btn_bc, Qt::LeftButton);
+        s.settle();
         QCOMPARE(s.boxes.texts(), QStringList{QStringLiteral("增加成功！")});
         QCOMPARE(s.boxes.boxes[0].caption, QStringLiteral("提示"));
         QCOMPARE(s.boxes.boxes[0].flags, 48);
@@ -252,6 +263,7 @@ private Q_SLOTS:
         // Saving again only repeats the OA statement.
         trace.statements.clear();
         d.btn_bcClick();
+        s.settle();
         QCOMPARE(writes(trace), QStringList{oaUpdate(QStringLiteral("oa'周"), QStringLiteral("0108"))});
         QCOMPARE(s.jxry().size(), 3);
         QCOMPARE(s.boxes.boxes.size(), 1);
@@ -279,12 +291,14 @@ private Q_SLOTS:
         const StaffWidgets ui(d);
         if (adding) {
             d.btn_zjClick();
+            s.settle();
             s.type(ui.edt_gh, staffNumber);
         } else {
             ui.edt_gh->setText(staffNumber); // shown, not typed: the row stays browsed
             ui.edt_gh->setFocus();
         }
         QTest::keyClick(ui.edt_gh, Qt::Key_Return);
+        s.settle();
         QCOMPARE(s.boxes.texts(), message.isEmpty() ? QStringList() : QStringList{message});
         QCOMPARE(s.boxTexts(), boxes);
         QCOMPARE(message.isEmpty() ? ui.edt_bz->hasFocus() : ui.edt_gh->hasFocus(), true);
@@ -318,6 +332,7 @@ private Q_SLOTS:
         s.type(ui.DBEdit1, QStringLiteral("oa.new"));
         StatementTrace trace(s.w);
         d.btn_bcClick();
+        s.settle();
         QCOMPARE(s.boxes.texts(), QStringList{message});
         QCOMPARE(s.boxes.boxes[0].flags, 48);
         QCOMPARE(writes(trace), QStringList{oaUpdate(QStringLiteral("oa.new"), staffNumber)});
@@ -335,15 +350,18 @@ private Q_SLOTS:
         const StaffWidgets ui(d);
         s.addByLookup(QStringLiteral("0108"));
         d.btn_bcClick();
+        s.settle();
         QCOMPARE(s.boxes.texts(), QStringList{QStringLiteral("增加失败！")});
         QCOMPARE(d.staff().state(), State::Insert);
         QCOMPARE(s.boxTexts().mid(0, 3), (QStringList{"4083020108", "周七", "0108"}));
         d.staff().cancel();
         // A modified row whose store fails shows the database's text and stays modified.
         ui.DBGrid1->setCurrentCell(1, 1);
+        s.settle();
         d.btn_xgClick();
         s.type(ui.edt_zy, QStringLiteral("锅炉"));
         d.btn_bcClick();
+        s.settle();
         QCOMPARE(s.boxes.boxes.size(), 2);
         QVERIFY(s.boxes.boxes[1].text.contains(QStringLiteral("update refused")));
         QCOMPARE(d.staff().state(), State::Edit);
@@ -361,12 +379,14 @@ private Q_SLOTS:
         Tyhxxpz& d = s.open();
         const StaffWidgets ui(d);
         ui.DBGrid1->setCurrentCell(1, 1);
+        s.settle();
         QTest::mouseClick(ui.btn_xg, Qt::LeftButton);
         QCOMPARE(d.staff().state(), State::Edit);
         ui.edt_xm->clear();
         s.type(ui.edt_xm, QStringLiteral("无'此人"));
         StatementTrace trace(s.w);
         d.btn_bcClick();
+        s.settle();
         QCOMPARE(s.boxes.texts(), QStringList());
         QCOMPARE(trace.texts(kHr), QStringList());
         QCOMPARE(writes(trace).value(0), oaUpdate(QStringLiteral("oa.li"), QStringLiteral("07'1")));
@@ -375,15 +395,18 @@ private Q_SLOTS:
         QCOMPARE(d.staff().state(), State::Browse);
         // Typing into a box of a browsed row modifies it too; moving away stores it.
         ui.DBGrid1->setCurrentCell(0, 1);
+        s.settle();
         s.type(ui.edt_zy, QStringLiteral("值"));
         QCOMPARE(d.staff().state(), State::Edit);
         ui.DBGrid1->setCurrentCell(2, 1);
+        s.settle();
         QCOMPARE(s.jxry().value(0), QStringLiteral("KPTA1|一值甲|p'w|KPTA1|值|<null>"));
         // In-place editing in the grid writes the row as well.
         ui.DBGrid1->item(2, 5)->setText(QStringLiteral("检修二班"));
         QCOMPARE(d.staff().state(), State::Edit);
         QCOMPARE(ui.edt_bz->text(), QStringLiteral("检修二班"));
         d.btn_bcClick();
+        s.settle();
         QCOMPARE(s.jxry().value(2), QStringLiteral("4083020107|李'四|<null>|07'1|汽机|检修二班"));
         QCOMPARE(s.jxry().value(1), QStringLiteral("4083020107|无'此人|<null>|07'1|汽机|检修一班"));
     }
@@ -396,6 +419,7 @@ private Q_SLOTS:
         Tyhxxpz& d = s.open();
         const StaffWidgets ui(d);
         QTest::mouseClick(ui.btn_sc, Qt::LeftButton); // at once, no question
+        s.settle();
         QCOMPARE(s.boxes.boxes.size(), 0);
         QCOMPARE(s.jxry(), (QStringList{kLi, kKpta})); // one of the two equal rows
         QCOMPARE(s.grid(), (QStringList{"1|4083020107|李'四|07'1|汽机|检修一班|oa.li", "2|KPTA1|一值甲|KPTA1|||"}));
@@ -404,11 +428,13 @@ private Q_SLOTS:
         ui.DBGrid1->setFocus();
         s.boxes.answers = {platform::IdCancel};
         QTest::keyClick(ui.DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
+        s.settle();
         QCOMPARE(s.boxes.texts(), QStringList{QStringLiteral("Delete record?")});
         QCOMPARE(s.boxes.boxes[0].flags, platform::MbOkCancel | platform::MbIconQuestion);
         QCOMPARE(s.jxry().size(), 2);
         s.boxes.answers = {platform::IdOk};
         QTest::keyClick(ui.DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
+        s.settle();
         QCOMPARE(s.jxry(), QStringList{kKpta});
         QCOMPARE(s.grid(), QStringList{"1|KPTA1|一值甲|KPTA1|||"});
     }
@@ -431,11 +457,13 @@ private Q_SLOTS:
         Tyhxxpz& d = s.open();
         const StaffWidgets ui(d);
         ui.DBGrid1->setCurrentCell(1, 1);
+        s.settle();
         QTest::mouseClick(ui.btn_xg, Qt::LeftButton);
         ui.edt_xm->clear();
         s.type(ui.edt_xm, QStringLiteral("李五"));
         s.w.sql(QStringLiteral("vek"), other);
         d.btn_bcClick();
+        s.settle();
         QCOMPARE(s.boxes.texts(), QStringList{db::Table::kRowGone + QStringLiteral("列表已重新读取。")});
         QCOMPARE(s.boxes.boxes[0].caption, QStringLiteral("提示"));
         QCOMPARE(s.jxry(), after);
@@ -460,15 +488,19 @@ private Q_SLOTS:
         QCOMPARE(s.w.value(QStringLiteral("vek"), QStringLiteral("select rowid from tbl_jxry where vekyhm='0108'")),
                  QStringLiteral("2")); // the same rowid
         ui.DBGrid1->setCurrentCell(1, 1);
+        s.settle();
         QCOMPARE(ui.edt_gh->text(), QStringLiteral("07'1")); // the row shown is the deleted one
         QTest::mouseClick(ui.btn_sc, Qt::LeftButton);
+        s.settle();
         const QString zhou = QStringLiteral("4083020108|周七|<null>|0108|电气|检修一班");
         QCOMPARE(s.jxry(), (QStringList{kKpta, zhou}));
         QCOMPARE(s.boxes.texts(), QStringList{db::Table::kRowGone + QStringLiteral("列表已重新读取。")});
         QCOMPARE(s.grid(), (QStringList{"1|KPTA1|一值甲|KPTA1|||", "2|4083020108|周七|0108|电气|检修一班|oa.zhou"}));
         // Deleting the row now shown removes it, and only it.
         ui.DBGrid1->setCurrentCell(1, 1);
+        s.settle();
         QTest::mouseClick(ui.btn_sc, Qt::LeftButton);
+        s.settle();
         QCOMPARE(s.boxes.boxes.size(), 1);
         QCOMPARE(s.jxry(), QStringList{kKpta});
     }
@@ -486,9 +518,11 @@ private Q_SLOTS:
         Tyhxxpz& d = s.open();
         const StaffWidgets ui(d);
         ui.DBGrid1->setCurrentCell(1, 1);
+        s.settle();
         ui.DBEdit1->setText(oa);
         StatementTrace trace(s.w);
         d.btn_bcClick();
+        s.settle();
         QCOMPARE(trace.texts(), QStringList{oaUpdate(oa, QStringLiteral("07'1"))});
         QCOMPARE(s.oaNames(), (QStringList{"4083|<null>", "408302|<null>", "4083020107|" + oa, "4083020108|oa.zhou"}));
         QCOMPARE(s.jxry(), (QStringList{kKpta, kLi}));
@@ -503,11 +537,13 @@ private Q_SLOTS:
         Tyhxxpz& d = s.open();
         const StaffWidgets ui(d);
         d.btn_zjClick();
+        s.settle();
         s.type(ui.edt_bh, QStringLiteral("4083"));
         s.type(ui.edt_xm, QStringLiteral("检修部"));
         s.type(ui.DBEdit1, QStringLiteral("oa.dept"));
         StatementTrace trace(s.w);
         d.btn_bcClick();
+        s.settle();
         QCOMPARE(writes(trace), QStringList());
         QCOMPARE(trace.texts(kHr).value(0),
                  QStringLiteral("select * from table_zd \r\n where code ='4083'\r\n and name ='检修部'\r\n and rycode =''"));
@@ -542,6 +578,7 @@ private Q_SLOTS:
         s.boxes.answers = {answer};
         StatementTrace trace(s.w);
         QTest::mouseClick(ui.Button1, Qt::LeftButton);
+        s.settle();
         QCOMPARE(s.boxes.texts(), messages);
         if (!messages.isEmpty())
             QCOMPARE(s.boxes.boxes[0].flags, 36);
@@ -555,6 +592,54 @@ private Q_SLOTS:
         QCOMPARE(s.dlg->staff().state(), State::Browse);
     }
 
+    // While the save waits on the database the window answers: the action buttons are disabled, a
+    // second save does nothing, an edit of a box keeps what the row holds, and a close waits for the
+    // save and its message.
+    void whileSaving()
+    {
+        Staff s;
+        Tyhxxpz& d = s.open();
+        const StaffWidgets ui(d);
+        s.addByLookup(QStringLiteral("0108"));
+        StatementTrace trace(s.w);
+        WorkerGate gate(s.dm->worker());
+        QTest::mouseClick(ui.btn_bc, Qt::LeftButton);
+        QVERIFY(d.busy());
+        for (QPushButton* b : {ui.btn_zj, ui.btn_xg, ui.btn_sc, ui.btn_bc})
+            QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
+        QCOMPARE(d.cursor().shape(), Qt::BusyCursor);
+        d.btn_bcClick();
+        s.type(ui.edt_zy, QStringLiteral("电气"));
+        QCOMPARE(ui.edt_zy->text(), QString());
+        d.close();
+        QVERIFY(d.isVisible());
+        gate.release();
+        s.settle();
+        QCOMPARE(s.boxes.texts(), QStringList{QStringLiteral("增加成功！")});
+        QCOMPARE(writes(trace).size(), 2); // one OA name, one row
+        QCOMPARE(s.jxry().value(2), QStringLiteral("4083020108|周七|<null>|0108|<null>|检修一班"));
+        QVERIFY(!d.isVisible());
+        QVERIFY(ui.btn_bc->isEnabled());
+        QCOMPARE(d.cursor().shape(), Qt::ArrowCursor);
+    }
+
+    // The dialog gone while its save waits (the client ends): the row is stored all the same, and
+    // nobody is told.
+    void goneWhileSaving()
+    {
+        Staff s;
+        s.open();
+        s.addByLookup(QStringLiteral("0108"));
+        {
+            WorkerGate gate(s.dm->worker());
+            s.dlg->btn_bcClick();
+            s.dlg.reset();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(s.dm->worker().pending(), 0, 60000);
+        QCOMPARE(s.jxry().size(), 3);
+        QCOMPARE(s.boxes.texts(), QStringList());
+    }
+
     // A modified row, the title-bar close box and Yes: stored without checks.
     void closeBoxStoresModifiedRow()
     {
@@ -562,9 +647,11 @@ private Q_SLOTS:
         Tyhxxpz& d = s.open();
         const StaffWidgets ui(d);
         ui.DBGrid1->setCurrentCell(1, 1);
+        s.settle();
         s.type(ui.edt_bz, QStringLiteral("甲"));
         s.boxes.answers = {platform::IdYes};
         d.close();
+        s.settle();
         QCOMPARE(s.boxes.texts(), QStringList{QStringLiteral("要保存已经修改的数据吗？")});
         QCOMPARE(s.jxry().value(1), QStringLiteral("4083020107|李'四|<null>|07'1|汽机|检修一班甲"));
     }

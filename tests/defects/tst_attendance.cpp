@@ -38,15 +38,26 @@ struct SignIn {
     {
         w.workstation()->setGuidSource({});
     }
-    // Signs in at the server time `at` (of kDay); the messages shown by that one sign-in.
-    QStringList at(bool morning, const QTime& at)
+    // Signs in at the server time `at` (of kDay); the messages shown by that one sign-in. `later`: the
+    // form for a window, on the data module's worker.
+    QStringList at(bool morning, const QTime& at, bool later = false)
     {
         ServerClock clock(QDateTime(kDay, at));
         boxes.boxes.clear();
-        if (morning)
+        if (later) {
+            QObject window;
+            bool shown = false;
+            attendanceLater(*dm, morning ? HalfDay::Morning : HalfDay::Afternoon, &window, [&](const SignInResult& r) {
+                showSignIn(r);
+                shown = true;
+            });
+            if (!QTest::qWaitFor([&] { return shown; }, 60000))
+                return {QStringLiteral("(no outcome)")};
+        } else if (morning) {
             showSignIn(attendanceMorning(*qry_qd, dm->cur_user, dm->workstation()));
-        else
+        } else {
             showSignIn(attendanceAfternoon(*qry_qd, dm->cur_user, dm->workstation()));
+        }
         return boxes.texts();
     }
     QList<QStringList> rows() const { return w.rows(QStringLiteral("ServiceCenter"), kRows); }
@@ -75,12 +86,18 @@ private Q_SLOTS:
         QTest::addColumn<QTime>("time");
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("written");
-        QTest::newRow("morning at 00:00:00") << true << QTime(0, 0, 0) << "您今天上午签到成功！" << true;
-        QTest::newRow("morning at 11:59:59") << true << QTime(11, 59, 59) << "您今天上午签到成功！" << true;
-        QTest::newRow("morning at 12:00:00") << true << QTime(12, 0, 0) << "现在是下午！" << false;
-        QTest::newRow("afternoon at 11:59:59") << false << QTime(11, 59, 59) << "现在是上午！" << false;
-        QTest::newRow("afternoon at 12:00:00") << false << QTime(12, 0, 0) << "您今天下午签到成功！" << true;
-        QTest::newRow("afternoon at 23:59:59") << false << QTime(23, 59, 59) << "您今天下午签到成功！" << true;
+        QTest::addColumn<bool>("later"); // the form for a window
+        for (const bool later : {false, true}) {
+            const auto row = [later](const char* name) -> QTestData& {
+                return QTest::newRow(qPrintable(later ? QStringLiteral("%1, later").arg(QLatin1String(name)) : QLatin1String(name)));
+            };
+            row("morning at 00:00:00") << true << QTime(0, 0, 0) << "您今天上午签到成功！" << true << later;
+            row("morning at 11:59:59") << true << QTime(11, 59, 59) << "您今天上午签到成功！" << true << later;
+            row("morning at 12:00:00") << true << QTime(12, 0, 0) << "现在是下午！" << false << later;
+            row("afternoon at 11:59:59") << false << QTime(11, 59, 59) << "现在是上午！" << false << later;
+            row("afternoon at 12:00:00") << false << QTime(12, 0, 0) << "您今天下午签到成功！" << true << later;
+            row("afternoon at 23:59:59") << false << QTime(23, 59, 59) << "您今天下午签到成功！" << true << later;
+        }
     }
     void halfDay()
     {
@@ -88,9 +105,10 @@ private Q_SLOTS:
         QFETCH(QTime, time);
         QFETCH(QString, message);
         QFETCH(bool, written);
+        QFETCH(bool, later);
         SignIn s;
         StatementTrace trace(s.w);
-        QCOMPARE(s.at(morning, time), QStringList{message});
+        QCOMPARE(s.at(morning, time, later), QStringList{message});
         QCOMPARE(s.boxes.boxes[0].caption, QStringLiteral("提示"));
         QCOMPARE(s.boxes.boxes[0].flags, 48);
         QCOMPARE(s.rows(), written ? QList<QStringList>{row(1, time)} : QList<QStringList>());

@@ -13,6 +13,7 @@
 #include <QUdpSocket>
 
 #include <memory>
+#include <optional>
 
 using namespace vek;
 using defects::DefectReport;
@@ -156,21 +157,27 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("state"); // f_state afterwards
         QTest::addColumn<int>("notices");
+        QTest::addColumn<bool>("later"); // the form for a window
         using S = Elimination::Result::Status;
-        QTest::newRow("no eliminator") << "F'02" << "" << "已换" << "" << S::Refused << "消缺人及消缺说明不能为空！" << "20" << 0;
-        QTest::newRow("no note") << "F'02" << "07'1" << "" << "" << S::Refused << "消缺人及消缺说明不能为空！" << "20" << 0;
-        QTest::newRow("unknown eliminator") << "F'02" << "07" << "已换" << "" << S::Refused << "人员信息不正确！" << "20" << 0;
-        QTest::newRow("already eliminated") << "F70" << "07'1" << "已换" << "" << S::NotWaiting
-                                            << "该缺陷已由周七消除，不能重复消缺！" << "70" << 0;
-        QTest::newRow("not present") << "F99" << "07'1" << "已换" << "" << S::NotWaiting
-                                     << "该缺陷已不是待消缺状态，未作处理！" << "" << 0;
-        QTest::newRow("no equipment code column") << "F'02" << "07'1" << "已换" << "noSbdm" << S::NoRequest << "消缺失败！"
-                                                  << "70" << 0;
-        QTest::newRow("no identity for the notice") << "F'02" << "07'1" << "已换" << "noGuid" << S::NoRequest
-                                                    << "创建GUID失败，请重试！" << "70" << 0;
-        QTest::newRow("no unit in the equipment code") << "FAB" << "07'1" << "已换" << "" << S::Eliminated << "消缺成功！"
-                                                       << "70" << 0;
-        QTest::newRow("requested") << "F'02" << "07'1" << "已换" << "" << S::Eliminated << "消缺成功！" << "70" << 1;
+        for (const bool later : {false, true}) {
+            const auto row = [later](const char* name) -> QTestData& {
+                return QTest::newRow(qPrintable(later ? QStringLiteral("%1, later").arg(QLatin1String(name)) : QLatin1String(name)));
+            };
+            row("no eliminator") << "F'02" << "" << "已换" << "" << S::Refused << "消缺人及消缺说明不能为空！" << "20" << 0 << later;
+            row("no note") << "F'02" << "07'1" << "" << "" << S::Refused << "消缺人及消缺说明不能为空！" << "20" << 0 << later;
+            row("unknown eliminator") << "F'02" << "07" << "已换" << "" << S::Refused << "人员信息不正确！" << "20" << 0 << later;
+            row("already eliminated") << "F70" << "07'1" << "已换" << "" << S::NotWaiting << "该缺陷已由周七消除，不能重复消缺！"
+                                      << "70" << 0 << later;
+            row("not present") << "F99" << "07'1" << "已换" << "" << S::NotWaiting << "该缺陷已不是待消缺状态，未作处理！" << ""
+                               << 0 << later;
+            row("no equipment code column") << "F'02" << "07'1" << "已换" << "noSbdm" << S::NoRequest << "消缺失败！" << "70"
+                                            << 0 << later;
+            row("no identity for the notice") << "F'02" << "07'1" << "已换" << "noGuid" << S::NoRequest
+                                              << "创建GUID失败，请重试！" << "70" << 0 << later;
+            row("no unit in the equipment code") << "FAB" << "07'1" << "已换" << "" << S::Eliminated << "消缺成功！" << "70" << 0
+                                                 << later;
+            row("requested") << "F'02" << "07'1" << "已换" << "" << S::Eliminated << "消缺成功！" << "70" << 1 << later;
+        }
     }
     void eliminationOutcomes()
     {
@@ -182,6 +189,7 @@ private Q_SLOTS:
         QFETCH(QString, message);
         QFETCH(QString, state);
         QFETCH(int, notices);
+        QFETCH(bool, later);
         Plant p;
         Elimination e(*p.dm);
         WaitingDefect defect = code == QLatin1String("FAB") ? e.load(code).defect : waitingF02();
@@ -190,7 +198,19 @@ private Q_SLOTS:
         if (change == QLatin1String("noGuid"))
             p.w.workstation()->setGuidSource([] { return QString(); });
         StatementTrace trace(p.w);
-        const Elimination::Result r = e.eliminate(code, defect, staff, note);
+        Elimination::Result r;
+        if (later) {
+            // A refusal for want of a value comes before the call returns; the rest once the statements
+            // have ended, the pop-up sent from here.
+            QObject window;
+            std::optional<Elimination::Result> came;
+            e.eliminateLater(code, defect, staff, note, &window, [&](const Elimination::Result& result) { came = result; });
+            QCOMPARE(came.has_value(), staff.isEmpty() || note.isEmpty());
+            QTRY_VERIFY_WITH_TIMEOUT(came.has_value(), 60000);
+            r = *came;
+        } else {
+            r = e.eliminate(code, defect, staff, note);
+        }
         QCOMPARE(r.status, status);
         QCOMPARE(r.message, message);
         QCOMPARE(r.error, QString());
@@ -331,18 +351,25 @@ private Q_SLOTS:
         QTest::addColumn<DefectReport::Result::Status>("status");
         QTest::addColumn<QString>("message");
         using S = DefectReport::Result::Status;
-        QTest::newRow("no reporter") << "reporterName" << S::Refused << "不能有空记录！";
-        QTest::newRow("no telephone") << "tel" << S::Refused << "不能有空记录！";
-        QTest::newRow("no address") << "address" << S::Refused << "不能有空记录！";
-        QTest::newRow("no description") << "description" << S::Refused << "不能有空记录！";
-        QTest::newRow("no identity") << "guid" << S::NoGuid << "创建GUID失败，请重试！";
-        QTest::newRow("insert fails") << "insert" << S::Failed << "报缺失败！";
+        QTest::addColumn<bool>("later"); // the form for a window
+        for (const bool later : {false, true}) {
+            const auto row = [later](const char* name) -> QTestData& {
+                return QTest::newRow(qPrintable(later ? QStringLiteral("%1, later").arg(QLatin1String(name)) : QLatin1String(name)));
+            };
+            row("no reporter") << "reporterName" << S::Refused << "不能有空记录！" << later;
+            row("no telephone") << "tel" << S::Refused << "不能有空记录！" << later;
+            row("no address") << "address" << S::Refused << "不能有空记录！" << later;
+            row("no description") << "description" << S::Refused << "不能有空记录！" << later;
+            row("no identity") << "guid" << S::NoGuid << "创建GUID失败，请重试！" << later;
+            row("insert fails") << "insert" << S::Failed << "报缺失败！" << later;
+        }
     }
     void reportNotStored()
     {
         QFETCH(QString, empty);
         QFETCH(DefectReport::Result::Status, status);
         QFETCH(QString, message);
+        QFETCH(bool, later);
         Plant p;
         DefectReport report(*p.dm);
         DefectReportForm form{ReportKind::Property, QStringLiteral("王五"), QStringLiteral("8801"), QStringLiteral("食堂"),
@@ -360,7 +387,18 @@ private Q_SLOTS:
         if (empty == QLatin1String("insert"))
             p.w.sql(QStringLiteral("ServiceCenter"), QStringLiteral("drop table reportbugs"));
         StatementTrace trace(p.w);
-        const DefectReport::Result r = report.save(form);
+        DefectReport::Result r;
+        if (later) {
+            // A refusal comes before the call returns; a failing insert once it has been sent.
+            QObject window;
+            std::optional<DefectReport::Result> came;
+            report.saveLater(form, &window, [&](const DefectReport::Result& result) { came = result; });
+            QCOMPARE(came.has_value(), status != DefectReport::Result::Status::Failed);
+            QTRY_VERIFY_WITH_TIMEOUT(came.has_value(), 60000);
+            r = *came;
+        } else {
+            r = report.save(form);
+        }
         QCOMPARE(r.status, status);
         QCOMPARE(r.message, message);
         if (empty == QLatin1String("insert")) {

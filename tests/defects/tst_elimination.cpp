@@ -72,8 +72,11 @@ struct Form {
         auto f = std::make_unique<Tjxbxq>(*dm);
         f->flaw_code = code;
         f->show();
+        settle(*f);
         return f;
     }
+    // Waits until the form's statements have ended and it shows their outcome.
+    static void settle(const Tjxbxq& f) { QTRY_VERIFY_WITH_TIMEOUT(!f.busy(), 60000); }
     QStringList flaw(const QString& code) const
     {
         const auto r = w.rows(QStringLiteral("equip"), kFlawState + QStringLiteral("'%1'").arg(QString(code).replace("'", "''")));
@@ -101,6 +104,7 @@ void eliminate(Tjxbxq& f, const QString& staff, const QString& note)
     box(&f, "edt_xqr")->setText(staff);
     box(&f, "edt_xqsm")->setText(note);
     button(&f)->click();
+    Form::settle(f);
 }
 
 } // namespace
@@ -146,7 +150,9 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), button(f));
         QVERIFY(t.boxes.boxes.isEmpty());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        Form::settle(*f);
         QCOMPARE(t.boxes.texts(), QStringList{QStringLiteral("消缺成功！")});
+        QCOMPARE(QApplication::focusWidget(), button(f));
         QCOMPARE(t.flaw(QStringLiteral("F'02")).value(0), QStringLiteral("70"));
         QCOMPARE(t.flaw(QStringLiteral("F'02")).value(2), QStringLiteral("已更换轴承"));
     }
@@ -352,6 +358,47 @@ private Q_SLOTS:
         QCOMPARE(t.received(0).size(), 0);
     }
 
+    // While the elimination waits on the database the window answers: "消 缺" is disabled, a second
+    // click does nothing, and a close waits for the outcome. A form gone meanwhile (the client ends)
+    // leaves the defect closed with its acceptance notice, and nobody is told.
+    void whileEliminating()
+    {
+        Form t;
+        auto f = t.open(QStringLiteral("F'02"));
+        box(f, "edt_xqr")->setText(QStringLiteral("07'1"));
+        box(f, "edt_xqsm")->setText(QStringLiteral("已换"));
+        StatementTrace trace(t.w);
+        {
+            WorkerGate gate(t.dm->worker());
+            button(f)->click();
+            QVERIFY(f->busy());
+            QVERIFY(!button(f)->isEnabled());
+            QCOMPARE(f->cursor().shape(), Qt::BusyCursor);
+            button(f)->click();
+            f->close();
+            QVERIFY(f->isVisible());
+        }
+        Form::settle(*f);
+        QCOMPARE(t.boxes.texts(), QStringList{QStringLiteral("消缺成功！")});
+        QCOMPARE(trace.texts(QStringLiteral("ADOConnectionJXB")).size(), 1); // one update
+        QVERIFY(!f->isVisible());
+        QCOMPARE(t.received(1).size(), 1);
+
+        auto other = t.open(QStringLiteral("F01"));
+        t.w.workstation()->setGuidSource([] { return QStringLiteral("{3F2504E0-4F89-11D3-9A0C-0305E82C3302}"); });
+        {
+            WorkerGate gate(t.dm->worker());
+            box(other, "edt_xqr")->setText(QStringLiteral("07'1"));
+            box(other, "edt_xqsm")->setText(QStringLiteral("已换"));
+            button(other)->click();
+            other.reset();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(t.dm->worker().pending(), 0, 60000);
+        QCOMPARE(t.flaw(QStringLiteral("F01")).value(0), QStringLiteral("70"));
+        QCOMPARE(t.notices().size(), 2);
+        QCOMPARE(t.boxes.texts(), QStringList{QStringLiteral("消缺成功！")});
+    }
+
     // The form also lives as a borderless page of the main window, without a defect.
     void embedded()
     {
@@ -360,6 +407,7 @@ private Q_SLOTS:
         auto* f = new Tjxbxq(*t.dm);
         host.addWidget(f);
         host.show();
+        Form::settle(*f);
         QVERIFY(!f->isWindow());
         QVERIFY(f->isVisible());
         QVERIFY(!button(f)->isEnabled());

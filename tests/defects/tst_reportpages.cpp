@@ -54,6 +54,12 @@ struct Pages {
     QList<QStringList> reports() const { return w.rows(QStringLiteral("ServiceCenter"), kRowColumns); }
 };
 
+// Waits until the page's statements have ended and it shows their outcome.
+void settle(const TBQ_base& page)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(!page.busy(), 60000);
+}
+
 // Shows a page and makes it the active window, so that focus moves can be seen.
 template <class Page>
 std::unique_ptr<Page> open(TDataModule1& dm)
@@ -77,6 +83,7 @@ void fill(TBQ_base& page, const QString& staff, const QString& tel, const QStrin
     box(page, "edt_gh")->setText(staff);
     box(page, "edt_gh")->setFocus();
     QTest::keyClick(box(page, "edt_gh"), Qt::Key_Return);
+    settle(page);
     box(page, "edt_dh")->setText(tel);
     box(page, "edt_dz")->setText(address);
     childOf<QPlainTextEdit>(page, "mm_ms")->setPlainText(text);
@@ -122,6 +129,7 @@ private Q_SLOTS:
             page = open<TBQ_WY>(*p.dm);
         box(*page, "edt_gh")->setFocus();
         typeText(QApplication::focusWidget(), QStringLiteral("0202\n"));
+        settle(*page);
         QCOMPARE(box(*page, "edt_xm")->text(), QStringLiteral("王五"));
         QCOMPARE(QApplication::focusWidget(), box(*page, "edt_dh"));
         typeText(QApplication::focusWidget(), QStringLiteral("6120\n集控楼\n"));
@@ -133,7 +141,9 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), childOf<QPushButton>(*page, "btn_save"));
         QVERIFY(p.boxes.boxes.isEmpty());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        settle(*page);
         QCOMPARE(p.boxes.texts(), QStringList{QStringLiteral("报缺成功！")});
+        QCOMPARE(QApplication::focusWidget(), childOf<QPushButton>(*page, "btn_save"));
         QCOMPARE(p.w.rows(QStringLiteral("ServiceCenter"), QStringLiteral("select tel,address,userid from reportbugs")),
                  (QList<QStringList>{{"6120", "集控楼", "7%'01"}}));
         // The bytes stored: UTF-8 of 打印机, CR LF, UTF-8 of 不出纸.
@@ -167,6 +177,7 @@ private Q_SLOTS:
         fill(*page, QStringLiteral("0202"), QStringLiteral("6120"), QStringLiteral("集控楼"), typed);
         box(*page, "edt_xm")->setText(QStringLiteral("王五"));
         childOf<QPushButton>(*page, "btn_save")->click();
+        settle(*page);
         QCOMPARE(p.boxes.texts(), QStringList{QStringLiteral("报缺成功！")});
         const QString got = p.w.value(QStringLiteral("ServiceCenter"), QStringLiteral("select faultdescription from reportbugs"));
         QCOMPARE(got, stored);
@@ -204,6 +215,7 @@ private Q_SLOTS:
         box(*page, "edt_gh")->setFocus();
         StatementTrace trace(p.w);
         QTest::keyClick(box(*page, "edt_gh"), Qt::Key_Return);
+        settle(*page);
         QCOMPARE(trace.texts(), statements);
         QCOMPARE(box(*page, "edt_xm")->text(), name);
         QCOMPARE(box(*page, "edt_bm")->text(), department);
@@ -222,6 +234,7 @@ private Q_SLOTS:
         box(*page, "edt_gh")->setText(QStringLiteral("0202"));
         box(*page, "edt_gh")->setFocus();
         QTest::keyClick(box(*page, "edt_gh"), Qt::Key_Return);
+        settle(*page);
         QCOMPARE(p.boxes.boxes.size(), 1);
         QVERIFY2(p.boxes.boxes[0].text.contains(QStringLiteral("no such table: table_zd")), qPrintable(p.boxes.boxes[0].text));
         QCOMPARE(p.boxes.boxes[0].caption, QStringLiteral("Vekora客户端"));
@@ -254,6 +267,7 @@ private Q_SLOTS:
         const QString name = box(*page, "edt_xm")->text();
         StatementTrace trace(p.w);
         childOf<QPushButton>(*page, "btn_save")->click();
+        settle(*page);
         QCOMPARE(p.boxes.texts(), QStringList{QStringLiteral("不能有空记录！")});
         QCOMPARE(p.boxes.boxes[0].caption, QStringLiteral("提示"));
         QCOMPARE(p.boxes.boxes[0].flags, 48);
@@ -299,6 +313,7 @@ private Q_SLOTS:
             childOf<QButtonGroup>(*page, "grp_xt")->button(os)->click();
         StatementTrace trace(p.w);
         childOf<QPushButton>(*page, "btn_save")->click();
+        settle(*page);
         p.w.workstation()->setGuidSource({});
 
         QCOMPARE(p.boxes.texts(), QStringList{QStringLiteral("报缺成功！")});
@@ -344,6 +359,7 @@ private Q_SLOTS:
         box(*page, "edt_dz")->setText(QStringLiteral("2"));
         childOf<QPlainTextEdit>(*page, "mm_ms")->setPlainText(QStringLiteral("3"));
         childOf<QPushButton>(*page, "btn_save")->click();
+        settle(*page);
         QCOMPARE(p.boxes.texts().last(), QStringLiteral("不能有空记录！"));
         QCOMPARE(p.reports().size(), 1);
     }
@@ -358,6 +374,7 @@ private Q_SLOTS:
             fill(*page, QStringLiteral("0202"), QStringLiteral("8801"), QStringLiteral("食堂'二楼"),
                  QStringLiteral("水管漏水\n地面积水"));
             childOf<QPushButton>(*page, "btn_save")->click();
+            settle(*page);
         }
         QCOMPARE(p.boxes.texts(), (QStringList{QStringLiteral("报缺成功！"), QStringLiteral("报缺成功！")}));
         const QStringList rest{QStringLiteral("8801"), QStringLiteral("食堂'二楼"), QStringLiteral("<null>"),
@@ -368,6 +385,42 @@ private Q_SLOTS:
                                      QStringList{QStringLiteral("35632EC3-8A47-4DDC-BB41-9A17CE57DCA8")} + rest}));
     }
 
+    // While the report waits on the database the window answers: "保 存" is disabled, a second click or
+    // a look-up does nothing, and the report is stored once. A page gone meanwhile (the client ends)
+    // stores its report all the same, without a word.
+    void whileSaving()
+    {
+        Pages p;
+        auto page = open<TBQ_WY>(*p.dm);
+        fill(*page, QStringLiteral("0202"), QStringLiteral("8801"), QStringLiteral("食堂"), QStringLiteral("漏水"));
+        QPushButton* save = childOf<QPushButton>(*page, "btn_save");
+        StatementTrace trace(p.w);
+        {
+            WorkerGate gate(p.dm->worker());
+            save->click();
+            QVERIFY(page->busy());
+            QVERIFY(!save->isEnabled());
+            QCOMPARE(page->cursor().shape(), Qt::BusyCursor);
+            save->click();
+            box(*page, "edt_gh")->setFocus();
+            QTest::keyClick(box(*page, "edt_gh"), Qt::Key_Return);
+        }
+        settle(*page);
+        QCOMPARE(p.boxes.texts(), QStringList{QStringLiteral("报缺成功！")});
+        QCOMPARE(trace.texts().size(), 1); // the insert only
+        QVERIFY(save->isEnabled());
+
+        fill(*page, QStringLiteral("0202"), QStringLiteral("8802"), QStringLiteral("食堂"), QStringLiteral("又漏水"));
+        {
+            WorkerGate gate(p.dm->worker());
+            save->click();
+            page.reset();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(p.dm->worker().pending(), 0, 60000);
+        QCOMPARE(p.reports().size(), 2);
+        QCOMPARE(p.boxes.texts(), QStringList{QStringLiteral("报缺成功！")});
+    }
+
     void guidFailure()
     {
         Pages p;
@@ -375,6 +428,7 @@ private Q_SLOTS:
         fill(*page, QStringLiteral("0202"), QStringLiteral("8801"), QStringLiteral("食堂"), QStringLiteral("漏水"));
         p.w.workstation()->setGuidSource([] { return QString(); });
         childOf<QPushButton>(*page, "btn_save")->click();
+        settle(*page);
         p.w.workstation()->setGuidSource({});
         QCOMPARE(p.boxes.texts(), QStringList{QStringLiteral("创建GUID失败，请重试！")});
         QCOMPARE(p.reports().size(), 0);
@@ -388,6 +442,7 @@ private Q_SLOTS:
         auto page = open<TBQ_MIS>(*p.dm);
         fill(*page, QStringLiteral("07'1"), QStringLiteral("8801"), QStringLiteral("2号楼"), QStringLiteral("黑屏"));
         childOf<QPushButton>(*page, "btn_save")->click();
+        settle(*page);
         QCOMPARE(p.boxes.texts(), QStringList{QStringLiteral("报缺失败！")});
         QCOMPARE(box(*page, "edt_xm")->text(), QStringLiteral("李'四"));
         QCOMPARE(box(*page, "edt_dh")->text(), QStringLiteral("8801"));
@@ -399,6 +454,7 @@ private Q_SLOTS:
         box(*page, "edt_gh")->setText(QStringLiteral("0202"));
         box(*page, "edt_gh")->setFocus();
         QTest::keyClick(box(*page, "edt_gh"), Qt::Key_Return);
+        settle(*page);
         QCOMPARE(box(*page, "edt_xm")->text(), QStringLiteral("王五"));
         QCOMPARE(p.boxes.texts().size(), 1);
     }

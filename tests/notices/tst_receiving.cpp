@@ -403,9 +403,11 @@ private Q_SLOTS:
         Tjxbxq form(*c.dm);
         form.flaw_code = QStringLiteral("F1");
         form.show();
+        c.settle(); // the defect loaded
         childOf<QLineEdit>(&form, "edt_xqr")->setText(QStringLiteral("10302"));
         childOf<QLineEdit>(&form, "edt_xqsm")->setText(QStringLiteral("更换轴承"));
         childOf<QPushButton>(&form, "Button1")->click();
+        c.settle();
         QCOMPARE(c.boxes.texts(), QStringList{QStringLiteral("消缺成功！")});
         QVERIFY(QTest::qWaitFor([&] { return Client::popups().size() == 1; }, 5000));
         Ttctz* p = Client::popups().first();

@@ -194,6 +194,7 @@ private Q_SLOTS:
         c.settle();
         c.staff = c.adopt(new Tyhxxpz(*c.dm, c.m.get()));
         c.staff->show();
+        c.settle();
         QCOMPARE(c.staff->findChild<QTableWidget*>(QStringLiteral("DBGrid1"))->rowCount(), 1);
 
         c.startSend();
@@ -219,6 +220,7 @@ private Q_SLOTS:
         c.click(c.staff->findChild<QPushButton*>(QStringLiteral("btn_bc")));
 
         QVERIFY(QTest::qWaitFor([&c] { return c.boxes.boxes.size() == 2; }, 30000));
+        c.settle(); // the mark-read and the staff edit
         QTest::qWait(50);
         c.w.workstation()->setGuidSource({});
         // The reply's "发送成功！" and the send's result, and nothing else (no "database is locked").

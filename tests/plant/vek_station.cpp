@@ -34,6 +34,7 @@
 #include "U_sjts.h"
 #include "accounts/U_dl.h"
 #include "accounts/U_zc.h"
+#include "attendancesignin.h"
 #include "core/U_datamodule.h"
 #include "core/db/sqlitecompat.h"
 #include "defects/U_bq.h"
@@ -281,13 +282,16 @@ private:
         });
     }
 
-    // Runs `then` once the browser has no action under way: at once when it has none.
-    void whenSettled(Ttzll* b, std::function<void()> then)
+    // Runs `then` once a form (the browser, a page, the elimination form) has no action under way: at
+    // once when it has none. Its statements run on the data module's worker: a command begins once the
+    // action before it has ended, and answers once its own has.
+    template <class Form>
+    void whenSettled(Form* b, std::function<void()> then)
     {
         if (!b->busy())
             return then();
         auto* once = new QObject(this);
-        connect(b, &Ttzll::settled, once, [once, then] {
+        connect(b, &Form::settled, once, [once, then] {
             if (once->property("ran").toBool())
                 return;
             once->setProperty("ran", true);
@@ -296,7 +300,7 @@ private:
         });
         connect(b, &QObject::destroyed, once, [this, once] {
             once->deleteLater();
-            fail(QStringLiteral("the browser went away"));
+            fail(QStringLiteral("the window went away"));
         });
     }
 
@@ -346,7 +350,10 @@ private:
             if (!item || !item->isVisible())
                 return fail(QStringLiteral("no visible item ") + arg(1));
             click(item);
-            return finish({QStringLiteral("ok"), mainWindow()->findChild<QLabel*>(QStringLiteral("pt_title"))->text()});
+            // A sign-in answers once its message is shown.
+            return whenSettled(mainWindow()->findChild<AttendanceSignIn*>(), [this] {
+                finish({QStringLiteral("ok"), mainWindow()->findChild<QLabel*>(QStringLiteral("pt_title"))->text()});
+            });
         }
         if (cmd == QLatin1String("choose") || cmd == QLatin1String("subject") || cmd == QLatin1String("send")) {
             auto* page = qobject_cast<Tfstz*>(mainWindow()->page(Tmain::Page::Send));
@@ -405,12 +412,15 @@ private:
             auto* form = qobject_cast<Tjxbxq*>(QApplication::activeModalWidget());
             if (!form)
                 return fail(QStringLiteral("no elimination form"));
-            type(childOf<QLineEdit>(form, "edt_xqr"), arg(1));
-            type(childOf<QLineEdit>(form, "edt_xqsm"), arg(2));
-            if (!childOf<QPushButton>(form, "Button1")->isEnabled())
-                return fail(QStringLiteral("the form's button is disabled"));
-            click(childOf<QPushButton>(form, "Button1"));
-            return finish({QStringLiteral("ok")});
+            // Once the defect is loaded; the answer once the elimination has ended.
+            return whenSettled(form, [this, form, f] {
+                type(childOf<QLineEdit>(form, "edt_xqr"), f.value(1));
+                type(childOf<QLineEdit>(form, "edt_xqsm"), f.value(2));
+                if (!childOf<QPushButton>(form, "Button1")->isEnabled())
+                    return fail(QStringLiteral("the form's button is disabled"));
+                click(childOf<QPushButton>(form, "Button1"));
+                whenSettled(form, [this] { finish({QStringLiteral("ok")}); });
+            });
         }
         if (cmd == QLatin1String("close")) {
             QWidget* modal = QApplication::activeModalWidget();
@@ -427,25 +437,30 @@ private:
             if (!page)
                 return fail(QStringLiteral("no defect page is shown"));
             const auto box = [page](const char* name) { return page->findChild<QLineEdit*>(QLatin1String(name)); };
-            box("edt_gh")->clear();
-            type(box("edt_gh"), arg(1));
-            QTest::keyClick(box("edt_gh"), Qt::Key_Return);
-            type(box("edt_dh"), arg(2));
-            type(box("edt_dz"), arg(3));
-            type(page->findChild<QPlainTextEdit*>(QStringLiteral("mm_ms")), arg(4));
-            if (auto* mis = qobject_cast<TBQ_MIS*>(page)) { // the computer's model and system, when given
-                if (!arg(5).isEmpty()) {
-                    QLineEdit* model = mis->findChild<QComboBox*>(QStringLiteral("cbb_ppxh"))->lineEdit();
-                    model->clear();
-                    type(model, arg(5));
-                }
-                const auto* systems = mis->findChild<QButtonGroup*>(QStringLiteral("grp_xt"));
-                if (QAbstractButton* system = systems->button(arg(6).toInt()); system && !arg(6).isEmpty())
-                    click(system);
-            }
-            const QStringList lookedUp{box("edt_xm")->text(), box("edt_bm")->text()}; // cleared by a saved report
-            click(page->findChild<QPushButton*>(QStringLiteral("btn_save")));
-            return finish(QStringList{QStringLiteral("ok")} + lookedUp);
+            // The look-up, then the rest once it has ended; the answer once the report has.
+            return whenSettled(page, [this, page, box, f] {
+                box("edt_gh")->clear();
+                type(box("edt_gh"), f.value(1));
+                QTest::keyClick(box("edt_gh"), Qt::Key_Return);
+                whenSettled(page, [this, page, box, f] {
+                    type(box("edt_dh"), f.value(2));
+                    type(box("edt_dz"), f.value(3));
+                    type(page->findChild<QPlainTextEdit*>(QStringLiteral("mm_ms")), f.value(4));
+                    if (auto* mis = qobject_cast<TBQ_MIS*>(page)) { // the computer's model and system, when given
+                        if (!f.value(5).isEmpty()) {
+                            QLineEdit* model = mis->findChild<QComboBox*>(QStringLiteral("cbb_ppxh"))->lineEdit();
+                            model->clear();
+                            type(model, f.value(5));
+                        }
+                        const auto* systems = mis->findChild<QButtonGroup*>(QStringLiteral("grp_xt"));
+                        if (QAbstractButton* system = systems->button(f.value(6).toInt()); system && !f.value(6).isEmpty())
+                            click(system);
+                    }
+                    const QStringList lookedUp{box("edt_xm")->text(), box("edt_bm")->text()}; // cleared by a saved report
+                    click(page->findChild<QPushButton*>(QStringLiteral("btn_save")));
+                    whenSettled(page, [this, lookedUp] { finish(QStringList{QStringLiteral("ok")} + lookedUp); });
+                });
+            });
         }
         if (cmd == QLatin1String("password")) {
             auto* page = qobject_cast<Tggkl*>(mainWindow()->page(Tmain::Page::Password));
@@ -456,10 +471,12 @@ private:
             auto* change = page->findChild<QPushButton*>(QStringLiteral("btn_zc"));
             if (!oldPassword || !newPassword || !change)
                 return fail(QStringLiteral("no password entries"));
-            type(oldPassword, arg(1));
-            type(newPassword, arg(2));
-            click(change);
-            return finish({QStringLiteral("ok")});
+            return whenSettled(page, [this, page, oldPassword, newPassword, change, f] {
+                type(oldPassword, f.value(1));
+                type(newPassword, f.value(2));
+                click(change);
+                whenSettled(page, [this] { finish({QStringLiteral("ok")}); });
+            });
         }
         if (cmd == QLatin1String("vercheck")) {
             m_awaitModal = true;

@@ -27,8 +27,12 @@
 using namespace vek;
 
 namespace {
-bool save(QWidget* w, const QString& dir, const QString& name)
+// Grabs a window once the statements handed to the data module's worker have ended and the window
+// shows their outcome.
+bool save(TDataModule1& dm, QWidget* w, const QString& dir, const QString& name)
 {
+    if (!QTest::qWaitFor([&dm] { return dm.worker().pending() == 0; }, 30000))
+        qWarning("%s: the database work has not ended", qPrintable(name));
     QTest::qWait(50);
     const QString path = dir + QLatin1Char('/') + name + QStringLiteral(".png");
     const bool ok = w->grab().save(path);
@@ -63,51 +67,51 @@ int main(int argc, char** argv)
         Tmain mainWindow(dm, plantPages());
         Tdl dl(dm);
         dl.show();
-        save(&dl, out, QStringLiteral("login"));
+        save(dm, &dl, out, QStringLiteral("login"));
         dl.findChild<QLineEdit*>(QStringLiteral("edt_yhm"))->setText(QStringLiteral("10301"));
         dl.findChild<QLineEdit*>(QStringLiteral("edt_kl"))->setText(QStringLiteral("1234"));
         dl.findChild<QCheckBox*>(QStringLiteral("cb_cookie"))->setChecked(true);
-        save(&dl, out, QStringLiteral("login-filled"));
+        save(dm, &dl, out, QStringLiteral("login-filled"));
         dl.btn_dlClick();
         dl.hide();
 
         mainWindow.show();
-        save(&mainWindow, out, QStringLiteral("main"));
+        save(dm, &mainWindow, out, QStringLiteral("main"));
         const NavBar* nav = childOf<NavBar>(mainWindow, "RzGroupBar1");
         mainWindow.RzGroup2Items1Click(nav->findItem(QStringLiteral("发送通知")));
-        save(&mainWindow, out, QStringLiteral("main-send"));
+        save(dm, &mainWindow, out, QStringLiteral("main-send"));
         mainWindow.RzGroup2Items0Click(nav->findItem(QStringLiteral("通知浏览")));
-        save(&mainWindow, out, QStringLiteral("main-browser-query"));
+        save(dm, &mainWindow, out, QStringLiteral("main-browser-query"));
         mainWindow.RzGroup4Items0Click(nav->findItem(QStringLiteral("MIS 缺陷")));
-        save(&mainWindow, out, QStringLiteral("main-defect-mis"));
+        save(dm, &mainWindow, out, QStringLiteral("main-defect-mis"));
         mainWindow.RzGroup4Items1Click(nav->findItem(QStringLiteral("物业缺陷")));
-        save(&mainWindow, out, QStringLiteral("main-defect-property"));
+        save(dm, &mainWindow, out, QStringLiteral("main-defect-property"));
         {
             Tjxbxq form(dm);
             form.flaw_code = QStringLiteral("F2026111800031");
             form.show();
-            save(&form, out, QStringLiteral("defect-elimination"));
+            save(dm, &form, out, QStringLiteral("defect-elimination"));
         }
         mainWindow.RzGroup1Items0Click(nav->findItem(QStringLiteral("MIS口令更改")));
-        save(&mainWindow, out, QStringLiteral("main-password"));
+        save(dm, &mainWindow, out, QStringLiteral("main-password"));
         {
             Tyhxxpz staff(dm, &mainWindow);
             staff.show();
-            save(&staff, out, QStringLiteral("staff-configuration"));
+            save(dm, &staff, out, QStringLiteral("staff-configuration"));
         }
         mainWindow.RzGroup2Items0Click(nav->findItem(QStringLiteral("通知浏览")));
         mainWindow.browser()->N1Click();
         childOf<QLineEdit>(mainWindow.browser(), "RzEdit1")->setText(QStringLiteral("收到，马上处理。"));
-        save(&mainWindow, out, QStringLiteral("main-browser-reply"));
+        save(dm, &mainWindow, out, QStringLiteral("main-browser-reply"));
         mainWindow.IdUDPServerUDPRead(notices::showDatagram(QStringLiteral("通知"), QStringLiteral("消息"),
                                                             QStringLiteral("请于明天上午9点到2号机组现场确认给水泵检修结果。")));
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* popup = qobject_cast<Ttctz*>(w); popup && popup->isVisible())
-                save(popup, out, QStringLiteral("popup"));
+                save(dm, popup, out, QStringLiteral("popup"));
         {
             Tsjts prompt(dm);
             prompt.show();
-            save(&prompt, out, QStringLiteral("upgrade-prompt"));
+            save(dm, &prompt, out, QStringLiteral("upgrade-prompt"));
         }
         app.destroyOwned();
     }

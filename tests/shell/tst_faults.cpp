@@ -149,11 +149,13 @@ void prepare(Client& c, const QString& action)
     } else if (action == QLatin1String("staff")) {
         c.staff = c.adopt(new Tyhxxpz(*c.dm, c.m.get()));
         c.staff->show();
+        c.settle();
         QCOMPARE(c.staff->findChild<QTableWidget*>(QStringLiteral("DBGrid1"))->rowCount(), 1);
     } else if (action == QLatin1String("defect")) {
         c.navigate(QStringLiteral("MIS 缺陷"));
         QVERIFY(qobject_cast<TBQ_MIS*>(c.m->page(Tmain::Page::MisDefects)));
     }
+    c.settle(); // what the page reads when it is shown
     QVERIFY2(c.boxes.boxes.isEmpty(), qPrintable(c.boxes.texts().join(QLatin1Char('\n'))));
 }
 
@@ -199,8 +201,10 @@ void act(Client& c, const QString& action)
         type(trade, QStringLiteral("锅炉"));
         c.click(c.staff->findChild<QPushButton*>(QStringLiteral("btn_bc")));
     } else if (action == QLatin1String("attendance")) {
+        // The server's time of day while the sign-in's statements run.
         ServerClock clock(QDateTime(QDate(2029, 2, 28), QTime(9, 0)));
         c.click(childOf<NavGroup>(*c.m, "RzGroup3")->item(0));
+        c.settle();
     } else if (action == QLatin1String("defect")) {
         auto* page = qobject_cast<TBQ_MIS*>(c.m->page(Tmain::Page::MisDefects));
         childOf<QLineEdit>(*page, "edt_xm")->setText(QStringLiteral("张三"));
@@ -254,6 +258,14 @@ private Q_SLOTS:
         QTest::newRow("reply while locked") << "reply" << "lock" << "vek" << QStringLiteral("发送失败！") << sent;
         QTest::newRow("send while locked") << "send" << "lock" << "vek" << QStringLiteral("发送失败，请确认网络正常！") << sent;
         QTest::newRow("staff save while locked") << "staff" << "lock" << "vek" << locked << none;
+        QTest::newRow("sign-in while the service centre is locked") << "attendance" << "lock" << "ServiceCenter"
+                                                                    << QStringLiteral("您今天上午签到失败！")
+                                                                    << QStringList{QStringLiteral("您今天上午签到成功！")};
+        QTest::newRow("defect report while the service centre is locked") << "defect" << "lock" << "ServiceCenter"
+                                                                          << QStringLiteral("报缺失败！")
+                                                                          << QStringList{QStringLiteral("报缺成功！")};
+        QTest::newRow("password while the directory is locked") << "password" << "lock" << "hr" << QStringLiteral("更改口令失败！")
+                                                                << QStringList{QStringLiteral("更改口令成功，请牢记新口令！")};
 
         QTest::newRow("list, main file removed") << "list" << "remove" << "vek" << missing << none;
         QTest::newRow("mark read, main file removed") << "mark read" << "remove" << "vek" << missing << none;
@@ -296,8 +308,7 @@ private Q_SLOTS:
         const qint64 waited = clock.elapsed();
         qInfo("%s: %lld ms under the fault, the window's longest wait %lld ms", qPrintable(action), waited, probe.longest());
         // The statements wait on the worker: the window's thread goes on answering meanwhile.
-        if (action != QLatin1String("staff"))
-            QVERIFY2(probe.longest() < 1000, qPrintable(QString::number(probe.longest())));
+        QVERIFY2(probe.longest() < 1000, qPrintable(QString::number(probe.longest())));
         // A lock is waited out for a bounded time only; a missing file fails at once.
         QVERIFY2(waited < (fault == QLatin1String("lock") ? 8000 : 2000), qPrintable(QString::number(waited)));
         if (failure.isEmpty()) {

@@ -261,8 +261,21 @@ private Q_SLOTS:
         ServerClock clock(QDateTime(QDate(2029, 2, 28), QTime(8, 30)));
         d.m->show();
         d.settle();
-        d.child<NavGroup>("RzGroup3")->item(0)->click();
-        d.child<NavGroup>("RzGroup3")->item(1)->click();
+        NavGroup* items = d.child<NavGroup>("RzGroup3");
+        {
+            // While the sign-in waits on the database both items are disabled: a click does nothing.
+            WorkerGate gate(d.dm->worker());
+            items->item(0)->click();
+            QVERIFY(!items->item(0)->isEnabled() && !items->item(1)->isEnabled());
+            QCOMPARE(d.m->cursor().shape(), Qt::BusyCursor);
+            items->item(1)->click();
+            QVERIFY(d.boxes.boxes.isEmpty());
+        }
+        d.settle();
+        QCOMPARE(d.boxes.texts(), QStringList{QStringLiteral("您今天上午签到成功！")});
+        QVERIFY(items->item(1)->isEnabled());
+        items->item(1)->click();
+        d.settle();
         QCOMPARE(d.boxes.texts(), (QStringList{QStringLiteral("您今天上午签到成功！"), QStringLiteral("现在是上午！")}));
         QCOMPARE(d.w.value(QStringLiteral("ServiceCenter"), QStringLiteral("select usercode || ' ' || userdeptcode from Attendance")),
                  QStringLiteral("10402 4083"));

@@ -3,6 +3,7 @@
 #include "core/db/connection.h"
 #include "core/db/sqlitecompat.h"
 #include "core/db/vekerror.h"
+#include "core/db/worker.h"
 #include "plantdb.h"
 
 #include <QCoreApplication>
@@ -21,7 +22,9 @@
 #include <QProcess>
 
 #ifndef Q_OS_WIN
+#include <condition_variable>
 #include <csignal>
+#include <mutex>
 #endif
 
 TestWorld::TestWorld(bool demo)
@@ -229,6 +232,33 @@ QString TestWorld::value(const QString& role, const QString& select) const
     return r.isEmpty() || r.first().isEmpty() ? QString() : r.first().first();
 }
 
+
+struct WorkerGate::Gate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool open = false;
+};
+
+WorkerGate::WorkerGate(vek::db::Worker& worker) : m_gate(std::make_shared<Gate>())
+{
+    worker.run<bool>(
+        nullptr,
+        [gate = m_gate] {
+            std::unique_lock lock(gate->mutex);
+            gate->changed.wait(lock, [&] { return gate->open; });
+            return true;
+        },
+        [](const vek::db::Outcome<bool>&) {});
+}
+
+void WorkerGate::release()
+{
+    {
+        std::lock_guard lock(m_gate->mutex);
+        m_gate->open = true;
+    }
+    m_gate->changed.notify_all();
+}
 
 StatementTrace::StatementTrace(vek::Workstation& workstation) : m_workstation(&workstation)
 {

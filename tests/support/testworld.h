@@ -102,6 +102,25 @@ quint16 freeUdpPort();
 // expected, to show that nothing arrives).
 QList<QByteArray> receiveDatagrams(QUdpSocket& socket, int expected);
 
+namespace vek::db {
+class Worker;
+}
+// Holds a worker from its creation: the jobs handed to it afterwards wait until the gate is released
+// (at the latest when it goes), as they would behind a statement that waits on a lock. It goes before
+// the worker's data module, whose connections close on the worker.
+class WorkerGate {
+public:
+    explicit WorkerGate(vek::db::Worker& worker);
+    ~WorkerGate() { release(); }
+    WorkerGate(const WorkerGate&) = delete;
+    WorkerGate& operator=(const WorkerGate&) = delete;
+    void release();
+
+private:
+    struct Gate;
+    std::shared_ptr<Gate> m_gate;
+};
+
 // Fixes the clock behind getdate()/sysdate() for its lifetime.
 class ServerClock {
 public:

@@ -22,11 +22,19 @@ bool Table::embedded() const
     return m_connection->locator().startsWith(QLatin1String("sqlite:"), Qt::CaseInsensitive);
 }
 
+QString Table::selectText() const
+{
+    return embedded() ? QStringLiteral("select rowid, * from ") + m_tableName : QStringLiteral("select * from ") + m_tableName;
+}
+
 void Table::open()
 {
+    applyOpen(read(*m_connection, selectText()));
+}
+
+void Table::applyOpen(const RowSet& rs)
+{
     const bool withRowid = embedded();
-    const RowSet rs = m_connection->select(withRowid ? QStringLiteral("select rowid, * from ") + m_tableName
-                                                     : QStringLiteral("select * from ") + m_tableName);
     const int skip = withRowid ? 1 : 0;
     m_columns = rs.columns.mid(skip);
     m_rows.clear();
@@ -154,7 +162,7 @@ QString Table::keyCondition(const Row& row) const
     return QStringLiteral(" where ") + terms.join(QStringLiteral(" and "));
 }
 
-void Table::insertRow(Row& row)
+Table::Store Table::insertStatement(const Row& row) const
 {
     QStringList names, values;
     for (int i = 0; i < m_columns.size(); ++i) {
@@ -167,40 +175,80 @@ void Table::insertRow(Row& row)
         names << m_columns.value(0);
         values << QStringLiteral("null");
     }
-    m_connection->execute(QStringList{QStringLiteral("insert into %1(%2)").arg(m_tableName, names.join(QLatin1Char(','))),
-                                      QStringLiteral(" values(%1)").arg(values.join(QLatin1Char(',')))}
-                              .join(kCrLf));
-    if (embedded()) {
-        const RowSet rs = m_connection->select(QStringLiteral("select last_insert_rowid()"));
-        row.rowid = rs.rows.isEmpty() ? -1 : rs.rows[0].value(0).toLongLong();
-    }
+    return {Store::Kind::Insert,
+            QStringList{QStringLiteral("insert into %1(%2)").arg(m_tableName, names.join(QLatin1Char(','))),
+                        QStringLiteral(" values(%1)").arg(values.join(QLatin1Char(',')))}
+                .join(kCrLf),
+            embedded()};
 }
 
-void Table::updateRow(Row& row)
+Table::Store Table::updateStatement(const Row& row) const
 {
     QStringList sets;
     for (int i = 0; i < m_columns.size(); ++i)
         if (row.values[i] != row.original[i] || row.values[i].isNull() != row.original[i].isNull())
             sets << m_columns[i] + QStringLiteral(" = ") + literalOrNull(row.values[i]);
     if (sets.isEmpty())
-        return;
+        return {};
     const bool top = row.rowid < 0 && m_connection->dialect() == Dialect::SqlServer;
-    m_connection->execute(QStringList{QStringLiteral("update %1%2").arg(top ? QStringLiteral("top (1) ") : QString(), m_tableName),
-                                      QStringLiteral(" set ") + sets.join(QStringLiteral(", ")), keyCondition(row)}
-                              .join(kCrLf));
-    if (m_connection->rowsAffected() == 0)
+    return {Store::Kind::Update,
+            QStringList{QStringLiteral("update %1%2").arg(top ? QStringLiteral("top (1) ") : QString(), m_tableName),
+                        QStringLiteral(" set ") + sets.join(QStringLiteral(", ")), keyCondition(row)}
+                .join(kCrLf),
+            false};
+}
+
+Table::Store Table::plannedPost() const
+{
+    if (m_state == State::Insert)
+        return insertStatement(m_rows[m_current]);
+    if (m_state == State::Edit)
+        return updateStatement(m_rows[m_current]);
+    return {};
+}
+
+Table::Store Table::plannedDelete() const
+{
+    if (m_current < 0)
+        throw VekError(QStringLiteral("%1: no current record").arg(m_tableName));
+    if (m_state == State::Insert)
+        return {};
+    const Row& row = m_rows[m_current];
+    const bool top = row.rowid < 0 && m_connection->dialect() == Dialect::SqlServer;
+    return {Store::Kind::Delete,
+            QStringList{QStringLiteral("delete %1from %2").arg(top ? QStringLiteral("top (1) ") : QString(), m_tableName),
+                        keyCondition(row)}
+                .join(kCrLf),
+            false};
+}
+
+qint64 Table::send(Connection& connection, const Store& store)
+{
+    if (store.kind == Store::Kind::None)
+        return -1;
+    connection.execute(store.text);
+    if (store.kind != Store::Kind::Insert && connection.rowsAffected() == 0)
         throw VekError(kRowGone);
+    if (!store.readRowid)
+        return -1;
+    const RowSet rs = connection.select(QStringLiteral("select last_insert_rowid()"));
+    return rs.rows.isEmpty() ? -1 : rs.rows[0].value(0).toLongLong();
 }
 
 void Table::post()
 {
     if (m_state != State::Insert && m_state != State::Edit)
         return;
+    applyPost(send(*m_connection, plannedPost()));
+}
+
+void Table::applyPost(qint64 rowid)
+{
+    if (m_state != State::Insert && m_state != State::Edit)
+        return;
     Row& row = m_rows[m_current];
-    if (m_state == State::Insert)
-        insertRow(row);
-    else
-        updateRow(row);
+    if (m_state == State::Insert && embedded())
+        row.rowid = rowid;
     row.original = row.values;
     row.touched = false;
     setState(State::Browse);
@@ -227,19 +275,19 @@ void Table::cancel()
 
 void Table::deleteCurrent()
 {
-    if (m_current < 0)
-        throw VekError(QStringLiteral("%1: no current record").arg(m_tableName));
-    if (m_state == State::Insert) {
+    const Store store = plannedDelete();
+    if (store.kind == Store::Kind::None) {
         cancel();
         return;
     }
-    const Row& row = m_rows[m_current];
-    const bool top = row.rowid < 0 && m_connection->dialect() == Dialect::SqlServer;
-    m_connection->execute(QStringList{QStringLiteral("delete %1from %2").arg(top ? QStringLiteral("top (1) ") : QString(), m_tableName),
-                                      keyCondition(row)}
-                              .join(kCrLf));
-    if (m_connection->rowsAffected() == 0)
-        throw VekError(kRowGone);
+    send(*m_connection, store);
+    applyDelete();
+}
+
+void Table::applyDelete()
+{
+    if (m_current < 0)
+        return;
     m_rows.removeAt(m_current);
     m_current = qMin(m_current, int(m_rows.size()) - 1);
     setState(State::Browse);

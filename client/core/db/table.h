@@ -71,6 +71,34 @@ public:
     bool isComputed(const QString& name) const;
     QString displayValue(int row, const QString& name) const; // stored or derived
 
+    // The same in steps, for an owner whose thread must not wait on the database: the statement is
+    // planned here, sent on the thread the connection's statements go from (send() touches no row),
+    // and its outcome applied here. open(), post() and deleteCurrent() are their steps at once. The
+    // rows must not change between the plan and the outcome.
+    struct Store {
+        enum class Kind { None, Insert, Update, Delete } kind = Kind::None;
+        QString text;           // the statement; empty for None (nothing to send)
+        bool readRowid = false; // an insert on the embedded backend reads the new row's rowid after it
+    };
+    // The statement that reads every row.
+    QString selectText() const;
+    // Sends it; the rows as read.
+    static RowSet read(Connection& connection, const QString& selectText) { return connection.select(selectText); }
+    // Takes rows read by selectText() as open() does.
+    void applyOpen(const RowSet& rows);
+    // The store of the row being edited or inserted (None for an edited row without changes, or when
+    // no row is being edited or inserted).
+    Store plannedPost() const;
+    // The delete of the current row (None for a new row, which is dropped without a statement). Throws
+    // when there is no current row.
+    Store plannedDelete() const;
+    // Sends a planned store; the new row's rowid when one was read, else -1. Throws kRowGone when an
+    // update or delete found no row.
+    static qint64 send(Connection& connection, const Store& store);
+    // The row stored (with the rowid send() returned) or deleted: browsing afterwards.
+    void applyPost(qint64 rowid);
+    void applyDelete();
+
 Q_SIGNALS:
     void afterScroll();   // the current row changed (also after open, append, delete)
     void rowsChanged();   // rows were added, removed, re-read or written
@@ -86,8 +114,8 @@ private:
     int column(const QString& field) const;
     QString keyCondition(const Row& row) const;
     void setState(State s);
-    void insertRow(Row& row);
-    void updateRow(Row& row);
+    Store insertStatement(const Row& row) const;
+    Store updateStatement(const Row& row) const;
     bool embedded() const;
 
     Connection* m_connection;
