@@ -11,6 +11,7 @@
 #include "loggedinclient.h"
 #include "vekapplication.h"
 
+#include <QDataStream>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -28,12 +29,35 @@
 #ifndef Q_OS_WIN
 #include <QSoundEffect>
 
+#include <cmath>
 #include <sys/stat.h>
 #endif
 
 using namespace vek;
 
 namespace {
+
+#ifndef Q_OS_WIN
+// A tenth of a second of a 440 Hz tone: 8 kHz, 16-bit mono PCM in a RIFF WAVE file.
+bool writeTone(const QString& path)
+{
+    constexpr quint32 kRate = 8000, kFrames = 800;
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    QDataStream out(&f);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out.writeRawData("RIFF", 4);
+    out << quint32(36 + 2 * kFrames);
+    out.writeRawData("WAVEfmt ", 8);
+    out << quint32(16) << quint16(1) << quint16(1) << kRate << quint32(2 * kRate) << quint16(2) << quint16(16);
+    out.writeRawData("data", 4);
+    out << quint32(2 * kFrames);
+    for (quint32 i = 0; i < kFrames; ++i)
+        out << qint16(8000 * std::sin(2 * M_PI * 440 * i / kRate));
+    return out.status() == QDataStream::Ok;
+}
+#endif
 
 struct Client : LoggedInClient {
     explicit Client(int catchUpSeconds = 0)
@@ -174,6 +198,30 @@ private Q_SLOTS:
         QVERIFY2(clock.elapsed() < 5000, qPrintable(QStringLiteral("%1 ms to the pop-up").arg(clock.elapsed())));
         QCOMPARE(c.m->noticeSoundRequests(), 1);
         QVERIFY(!c.m->findChild<QSoundEffect*>());
+    }
+
+    // "Audio.wav" that is a sound: it goes to the sound effect of the main window, made by the sound
+    // plugin at the first notice, which reads the file and is asked to play it; the next notice plays it
+    // on the same effect.
+    void soundFilePlays()
+    {
+        Client c;
+        const QString sound = QDir::current().absoluteFilePath(QStringLiteral("Audio.wav"));
+        QVERIFY(writeTone(sound));
+        c.send(notices::showDatagram(QStringLiteral("通知"), QStringLiteral("消息"), QStringLiteral("声音")));
+        QVERIFY(QTest::qWaitFor([&] { return Client::popups().size() == 1; }, 5000));
+        QCOMPARE(c.m->noticeSoundRequests(), 1);
+        const QSoundEffect* effect = c.m->findChild<QSoundEffect*>();
+        QVERIFY2(effect, "no sound effect: the sound plugin was not loaded");
+        QCOMPARE(effect->source(), QUrl::fromLocalFile(sound));
+        QVERIFY2(QTest::qWaitFor([&] { return effect->status() == QSoundEffect::Ready; }, 20000),
+                 qPrintable(QStringLiteral("status %1").arg(int(effect->status()))));
+        QVERIFY(QTest::qWaitFor([&] { return effect->isPlaying(); }, 5000));
+
+        c.send(notices::showDatagram(QStringLiteral("通知"), QStringLiteral("消息"), QStringLiteral("又一声")));
+        QVERIFY(QTest::qWaitFor([&] { return Client::popups().size() == 2; }, 5000));
+        QCOMPARE(c.m->noticeSoundRequests(), 2);
+        QCOMPARE(c.m->findChildren<QSoundEffect*>().size(), 1);
     }
 #endif
 
@@ -460,6 +508,8 @@ private Q_SLOTS:
 int main(int argc, char** argv)
 {
     VekApplication app(argc, argv);
+    // The client finds its sound plugin beside itself; this suite's program lives elsewhere.
+    QCoreApplication::addLibraryPath(QStringLiteral(VEK_BIN_DIR));
     TstReceiving t;
     return QTest::qExec(&t, argc, argv);
 }
