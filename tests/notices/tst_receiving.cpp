@@ -11,7 +11,6 @@
 #include "loggedinclient.h"
 #include "vekapplication.h"
 
-#include <QDataStream>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -29,35 +28,12 @@
 #ifndef Q_OS_WIN
 #include <QSoundEffect>
 
-#include <cmath>
 #include <sys/stat.h>
 #endif
 
 using namespace vek;
 
 namespace {
-
-#ifndef Q_OS_WIN
-// A tenth of a second of a 440 Hz tone: 8 kHz, 16-bit mono PCM in a RIFF WAVE file.
-bool writeTone(const QString& path)
-{
-    constexpr quint32 kRate = 8000, kFrames = 800;
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    QDataStream out(&f);
-    out.setByteOrder(QDataStream::LittleEndian);
-    out.writeRawData("RIFF", 4);
-    out << quint32(36 + 2 * kFrames);
-    out.writeRawData("WAVEfmt ", 8);
-    out << quint32(16) << quint16(1) << quint16(1) << kRate << quint32(2 * kRate) << quint16(2) << quint16(16);
-    out.writeRawData("data", 4);
-    out << quint32(2 * kFrames);
-    for (quint32 i = 0; i < kFrames; ++i)
-        out << qint16(8000 * std::sin(2 * M_PI * 440 * i / kRate));
-    return out.status() == QDataStream::Ok;
-}
-#endif
 
 struct Client : LoggedInClient {
     explicit Client(int catchUpSeconds = 0)
@@ -207,7 +183,7 @@ private Q_SLOTS:
     {
         Client c;
         const QString sound = QDir::current().absoluteFilePath(QStringLiteral("Audio.wav"));
-        QVERIFY(writeTone(sound));
+        writeBytes(sound, toneWave());
         c.send(notices::showDatagram(QStringLiteral("通知"), QStringLiteral("消息"), QStringLiteral("声音")));
         QVERIFY(QTest::qWaitFor([&] { return Client::popups().size() == 1; }, 5000));
         QCOMPARE(c.m->noticeSoundRequests(), 1);
