@@ -17,8 +17,8 @@ offscreen() {
     "$@" 2> >(grep -v -e 'This plugin does not support' >&2)
 }
 
-echo "== start-up to the login window, client beside a bare Qt dialog (Xvfb)"
-bench/startup.sh 10
+echo "== start-up to the login window, client beside a bare Qt dialog with Chinese text (Xvfb)"
+bench/startup.sh 11
 echo "== datagram to pop-up on screen, client beside a minimal Qt program (Xvfb)"
 bench/popup_latency.sh 500
 echo "== a flood of 1,000 show datagrams a second for 60 s at the client (Xvfb)"

@@ -16,8 +16,8 @@
 //  - Runs alternate between the programs (and their order alternates), so that other load on the
 //    machine falls on all of them alike. One warm-up run of each program is not counted.
 //
-// Prints per program the median, the minimum, the maximum and the peak memory; with two programs, the
-// ratio of the first median to the second.
+// Prints per program the median, the minimum, the maximum and the peak memory. A run without its window,
+// or a time or memory that cannot be true (zero or less), ends the program with a failure.
 
 #include <xcb/xcb.h>
 
@@ -180,24 +180,29 @@ int main(int argc, char** argv)
             const double ms = measure(x, t);
             if (ms < 0)
                 return 1;
+            if (ms == 0) {
+                std::fprintf(stderr, "%s: its window mapped 0 ms after the start, which cannot be\n", t.name.c_str());
+                return 1;
+            }
             if (round >= 0)
                 t.ms.push_back(ms);
         }
     }
 
-    std::vector<double> medians;
     for (Target& t : targets) {
         std::sort(t.ms.begin(), t.ms.end());
         const double median = t.ms.size() % 2 ? t.ms[t.ms.size() / 2]
                                               : (t.ms[t.ms.size() / 2 - 1] + t.ms[t.ms.size() / 2]) / 2;
-        medians.push_back(median);
         std::printf("%s: start to window \"%s\" mapped (ms), %zu runs: median %.1f, min %.1f, max %.1f; peak memory %ld MiB (%ld KiB)\n",
                     t.name.c_str(), t.title.c_str(), t.ms.size(), median, t.ms.front(), t.ms.back(), t.peakKiB / 1024,
                     t.peakKiB);
     }
-    if (targets.size() == 2 && medians[1] > 0)
-        std::printf("ratio %s / %s (medians): %.2f\n", targets[0].name.c_str(), targets[1].name.c_str(),
-                    medians[0] / medians[1]);
     xcb_disconnect(x.c);
+    for (const Target& t : targets) {
+        if (t.peakKiB <= 0) {
+            std::fprintf(stderr, "%s: no peak memory could be read\n", t.name.c_str());
+            return 1;
+        }
+    }
     return 0;
 }

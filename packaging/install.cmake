@@ -50,6 +50,8 @@ else()
   # of the same names in bin/ (the programs see their real folder through /proc/self/exe).
   set(vek_libexec lib/vekora)
   install(TARGETS P_vekclient p_vekupd RUNTIME DESTINATION ${vek_libexec})
+  # The notice sound's plugin, which the client looks for in its own folder.
+  install(TARGETS vek_sound LIBRARY DESTINATION ${vek_libexec})
   install(FILES ${PROJECT_SOURCE_DIR}/updater/FIND.AVI DESTINATION ${vek_libexec})
   install(TARGETS vek_mkdb vek_notify RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   foreach(program P_vekclient p_vekupd)

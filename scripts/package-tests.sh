@@ -47,7 +47,7 @@ if dpkgWaiting dpkg -i "$deb" >"$work/dpkg.log" 2>&1; then
 else
   fail "dpkg -i: $(tail -5 "$work/dpkg.log")"
 fi
-for f in /usr/bin/P_vekclient /usr/bin/p_vekupd /usr/bin/vek_mkdb /usr/bin/vek_notify /usr/lib/vekora/FIND.AVI \
+for f in /usr/bin/P_vekclient /usr/bin/p_vekupd /usr/bin/vek_mkdb /usr/bin/vek_notify /usr/lib/vekora/FIND.AVI /usr/lib/vekora/libvek_sound.so \
   /usr/share/applications/vekora.desktop /etc/xdg/autostart/vekora.desktop; do
   [ -e "$f" ] || fail "not installed: $f"
 done

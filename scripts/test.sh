@@ -12,9 +12,13 @@ suites
 # The same suites on other days: the machine's clock moved by libfaketime to moments that cross
 # midnight during the run, once at the turn of a year and once on a leap day. Every process the suites
 # start shares the one moved clock (FAKETIME_DONT_RESET); timers and time-outs keep the real monotonic
-# clock.
+# clock. Files keep their real times (NO_FAKE_STAT): a program that saw them moved would find
+# fontconfig's caches of the system's fonts out of date, read every font again (a tenth of a second and
+# more at each start) and, as root, write the caches back with the moved times, which every program
+# outside the moved clock then finds out of date in turn.
 on_another_day() { # "yyyy-mm-dd HH:MM:SS"
   local moved
+  export NO_FAKE_STAT=1
   moved=$(FAKETIME_DONT_RESET=1 faketime -m --exclude-monotonic "$1" date +%F)
   if [ "$moved" != "${1%% *}" ]; then
     echo "libfaketime did not move the clock to $1 (the date said $moved)" >&2

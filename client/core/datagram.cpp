@@ -6,6 +6,7 @@
 
 #include <QHostAddress>
 #include <QHostInfo>
+#include <QNetworkProxy>
 #include <QTimer>
 #include <QUdpSocket>
 
@@ -110,7 +111,11 @@ QString notUnicast(const QString& host)
 
 } // namespace
 
-UdpClient::UdpClient() : m_socket(new QUdpSocket), m_lookups(new QObject) {}
+UdpClient::UdpClient() : m_socket(new QUdpSocket), m_lookups(new QObject)
+{
+    // Datagrams go straight to the plant's addresses, never through the desktop's proxy.
+    m_socket->setProxy(QNetworkProxy::NoProxy);
+}
 
 UdpClient::~UdpClient()
 {

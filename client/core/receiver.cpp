@@ -5,6 +5,7 @@
 #include <QHostAddress>
 #include <QMutexLocker>
 #include <QNetworkDatagram>
+#include <QNetworkProxy>
 #include <QUdpSocket>
 #include <QVariant>
 
@@ -67,6 +68,9 @@ bool NoticeReceiver::listen(quint16 port)
     if (m_listening)
         return true;
     auto* socket = new QUdpSocket;
+    // Notices come straight from the plant's hosts: the desktop's proxy settings have no part in them,
+    // and asking the system for them would start a thread of its own before the login.
+    socket->setProxy(QNetworkProxy::NoProxy);
     if (!socket->bind(QHostAddress::AnyIPv4, port)) {
         m_error = socket->errorString();
         delete socket;

@@ -22,7 +22,6 @@ class QMenu;
 class QStackedWidget;
 class QTimer;
 class QToolButton;
-class QSoundEffect;
 
 namespace vek {
 
@@ -229,7 +228,6 @@ private:
 
     std::unique_ptr<Ui::Tmain> ui;
     std::unique_ptr<platform::GlobalHotKey> m_hotKey;
-    QSoundEffect* m_sound = nullptr;
     platform::ShowRequestServer* m_showRequests = nullptr;
     void setPageFactory(Page page, PageFactory factory);
     QHash<QPointer<QWidget>*, PageFactory> m_factories;

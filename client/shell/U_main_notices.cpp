@@ -9,6 +9,9 @@
 #include "core/receiver.h"
 #include "vekapplication.h"
 #include "formats/regularfile.h"
+#ifndef Q_OS_WIN
+#include "platform/noticesound.h"
+#endif
 
 #include <QApplication>
 #include <QDir>
@@ -17,8 +20,6 @@
 #ifdef Q_OS_WIN
 #include <qt_windows.h>
 #include <mmsystem.h>
-#else
-#include <QSoundEffect>
 #endif
 #include <QTimer>
 
@@ -207,12 +208,9 @@ void Tmain::playNoticeSound()
     // The system plays it asynchronously; a file it cannot play gives the default sound.
     ::sndPlaySoundW(reinterpret_cast<LPCWSTR>(QDir::toNativeSeparators(file).utf16()), SND_ASYNC);
 #else
-    if (!m_sound) {
-        m_sound = new QSoundEffect(this);
-    }
-    if (m_sound->source() != QUrl::fromLocalFile(file))
-        m_sound->setSource(QUrl::fromLocalFile(file));
-    m_sound->play();
+    // Qt Multimedia comes in with the first sound played, not at the start.
+    if (!platform::playNoticeSound(this, file))
+        QApplication::beep();
 #endif
 }
 

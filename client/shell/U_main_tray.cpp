@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QImageReader>
 #include <QMenu>
 #include <QPainter>
 #include <QTimer>
@@ -17,7 +18,11 @@ namespace vek {
 
 QIcon Tmain::loadIcon(const QString& name)
 {
-    QPixmap pm(QStringLiteral(":/vekora/icons/%1.png").arg(name));
+    // Read as the PNG it is: a reader left to guess would load every image plugin of the system to ask
+    // it about the data, before the login.
+    QImageReader reader(QStringLiteral(":/vekora/icons/%1.png").arg(name), "png");
+    reader.setAutoDetectImageFormat(false);
+    QPixmap pm = QPixmap::fromImage(reader.read());
     if (pm.isNull()) {
         // Without the pictures the figure is drawn here: a dot and up to two arcs.
         pm = QPixmap(32, 32);

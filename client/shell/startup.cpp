@@ -6,6 +6,7 @@
 #include "core/db/vekerror.h"
 #include "handover.h"
 #include "widgets/fonts.h"
+#include "platform/fontconfigahead.h"
 #include "platform/messagebox.h"
 #include "platform/sessionend.h"
 #include "platform/singleinstance.h"
@@ -48,6 +49,7 @@ std::unique_ptr<TDataModule1> openDataModule(const Settings& settings)
 
 int runClient(int argc, char** argv)
 {
+    platform::FontConfigurationAhead fontConfiguration;
     VekApplication app(argc, argv);
     platform::enterWorkingFolder();
 
@@ -65,6 +67,7 @@ int runClient(int argc, char** argv)
         return 1;
     }
 
+    fontConfiguration.wait();
     installFontSubstitutions();
 
     Settings settings;

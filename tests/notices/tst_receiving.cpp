@@ -183,6 +183,30 @@ private Q_SLOTS:
         QCOMPARE(c.m->noticeSoundRequests(), 1);
         QVERIFY(!c.m->findChild<QSoundEffect*>());
     }
+
+    // "Audio.wav" that is a sound: it goes to the sound effect of the main window, made by the sound
+    // plugin at the first notice, which reads the file and is asked to play it; the next notice plays it
+    // on the same effect.
+    void soundFilePlays()
+    {
+        Client c;
+        const QString sound = QDir::current().absoluteFilePath(QStringLiteral("Audio.wav"));
+        writeBytes(sound, toneWave());
+        c.send(notices::showDatagram(QStringLiteral("通知"), QStringLiteral("消息"), QStringLiteral("声音")));
+        QVERIFY(QTest::qWaitFor([&] { return Client::popups().size() == 1; }, 5000));
+        QCOMPARE(c.m->noticeSoundRequests(), 1);
+        const QSoundEffect* effect = c.m->findChild<QSoundEffect*>();
+        QVERIFY2(effect, "no sound effect: the sound plugin was not loaded");
+        QCOMPARE(effect->source(), QUrl::fromLocalFile(sound));
+        QVERIFY2(QTest::qWaitFor([&] { return effect->status() == QSoundEffect::Ready; }, 20000),
+                 qPrintable(QStringLiteral("status %1").arg(int(effect->status()))));
+        QVERIFY(QTest::qWaitFor([&] { return effect->isPlaying(); }, 5000));
+
+        c.send(notices::showDatagram(QStringLiteral("通知"), QStringLiteral("消息"), QStringLiteral("又一声")));
+        QVERIFY(QTest::qWaitFor([&] { return Client::popups().size() == 2; }, 5000));
+        QCOMPARE(c.m->noticeSoundRequests(), 2);
+        QCOMPARE(c.m->findChildren<QSoundEffect*>().size(), 1);
+    }
 #endif
 
     void ignoredDatagrams_data()
@@ -470,6 +494,8 @@ private Q_SLOTS:
 int main(int argc, char** argv)
 {
     VekApplication app(argc, argv);
+    // The client finds its sound plugin beside itself; this suite's program lives elsewhere.
+    QCoreApplication::addLibraryPath(QStringLiteral(VEK_BIN_DIR));
     TstReceiving t;
     return QTest::qExec(&t, argc, argv);
 }

@@ -13,6 +13,7 @@
 
 #include <QDate>
 #include <QGuiApplication>
+#include <QImage>
 #include <QScreen>
 #include <QComboBox>
 #include <QLabel>
@@ -331,6 +332,26 @@ private Q_SLOTS:
         d.m->show();
         d.settle();
         QVERIFY(!d.m->trayAlertRunning());
+    }
+
+    // The tray shows the pictures of the program's resources at every step, not the figures drawn when
+    // they cannot be read.
+    void trayShowsThePictures()
+    {
+        World d;
+        const QSystemTrayIcon* tray = d.child<QSystemTrayIcon>("TrayIcon1");
+        QStringList seen;
+        for (int step = 0; step < 4; ++step) {
+            const QString name = d.m->trayIconName();
+            seen << name;
+            const QImage picture =
+                QImage(QStringLiteral(":/vekora/icons/%1.png").arg(name)).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            QVERIFY2(!picture.isNull(), qPrintable(name));
+            QCOMPARE(tray->icon().pixmap(picture.size()).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                     picture);
+            d.m->Timer_tpTimer();
+        }
+        QCOMPARE(seen, (QStringList{"BIG", "SMAIL", "BIG", "NORMAL"}));
     }
 
     void doubleClickTogglesWithoutFreeingPages()

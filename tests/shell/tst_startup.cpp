@@ -1,8 +1,9 @@
 // Start-up and teardown: the single-instance guard, an unreachable main catalog, the notice port held
-// by another program, a corrupt settings file, the upgrade hand-over as a process, and the statement
-// the main window's destruction sends.
+// by another program, the libraries mapped at the login window, a corrupt settings file, the upgrade
+// hand-over as a process, and the statement the main window's destruction sends.
 
 #include "core/U_datamodule.h"
+#include "core/datagram.h"
 #include "U_main.h"
 #include "startup.h"
 #include "loggedinclient.h"
@@ -95,6 +96,17 @@ bool portTaken(quint16 port)
 #endif
 }
 
+#ifdef Q_OS_LINUX
+// Whether one of the mapped files is the library `name` ("libpulse.so" for "libpulse.so.0.24.2").
+bool mapsOne(const QStringList& mapped, const char* name)
+{
+    for (const QString& file : mapped)
+        if (file == QLatin1String(name) || file.startsWith(QLatin1String(name) + QLatin1Char('.')))
+            return true;
+    return false;
+}
+#endif
+
 } // namespace
 
 class TstStartup : public QObject {
@@ -158,6 +170,54 @@ private Q_SLOTS:
         QVERIFY2(boxes.first().startsWith(QStringLiteral("Vekora客户端\t16\t")), qPrintable(boxes.first()));
         QVERIFY2(boxes.first().contains(QStringLiteral("address is already in use"), Qt::CaseInsensitive), qPrintable(boxes.first()));
     }
+
+#ifdef Q_OS_LINUX
+    // At its login window the client has mapped what its settings need and no more: with every
+    // database an SQLite file, the SQLite driver but not the ODBC one, no image plugin beyond JPEG's,
+    // and no Qt Multimedia or PulseAudio. These come with the first notice that has a sound file.
+    void loginWindowMapsOnlyWhatTheSettingsNeed()
+    {
+        TestWorld w(true);
+        const quint16 port = freeUdpPort();
+        ClientRun run(w, w.writeIni(QStringLiteral("[network]\nport=%1\n").arg(port)), QStringLiteral("run"));
+        run.process.start();
+        // The login dialog's show writes the start-up trace.
+        QVERIFY2(QTest::qWaitFor([&] { return QFile::exists(w.dir() + QStringLiteral("/log.txt")); }, 30000),
+                 qPrintable(run.describe()));
+        const QStringList atLogin = mappedLibraries(run.process.processId());
+        const QString seen = atLogin.join(QLatin1Char(' '));
+        for (const char* needed : {"libqsqlite.so", "libqjpeg.so"})
+            QVERIFY2(mapsOne(atLogin, needed), qPrintable(QStringLiteral("%1 is missing: %2").arg(needed, seen)));
+        for (const char* unneeded : {"libqsqlodbc.so", "libodbc.so", "libqgif.so", "libqico.so", "libQt6Multimedia.so",
+                                     "libpulse.so", "libvek_sound.so"})
+            QVERIFY2(!mapsOne(atLogin, unneeded), qPrintable(QStringLiteral("%1 at the login: %2").arg(unneeded, seen)));
+
+        writeBytes(w.dir() + QStringLiteral("/Audio.wav"), toneWave());
+        QUdpSocket sender;
+        sender.writeDatagram(notices::showDatagram(QStringLiteral("通知"), QStringLiteral("消息"), QStringLiteral("声音")),
+                             QHostAddress::LocalHost, port);
+        QVERIFY2(QTest::qWaitFor([&] {
+                     const QStringList now = mappedLibraries(run.process.processId());
+                     return mapsOne(now, "libvek_sound.so") && mapsOne(now, "libQt6Multimedia.so");
+                 }, 30000),
+                 qPrintable(mappedLibraries(run.process.processId()).join(QLatin1Char(' ')) + QStringLiteral("; ") + run.describe()));
+        QVERIFY(run.boxes().isEmpty());
+    }
+
+    // A database reached over ODBC brings the ODBC driver: the personnel directory's, which the login
+    // dialog's show opens (the data source is missing: its error box is answered and the login waits).
+    void odbcDatabaseBringsTheOdbcDriver()
+    {
+        TestWorld w(true);
+        ClientRun run(w, w.writeIni(QStringLiteral("[network]\nport=%1\n[databases]\nhr=odbc:DSN=vek_no_such_source\n").arg(freeUdpPort())),
+                      QStringLiteral("run"));
+        run.process.start();
+        QVERIFY2(run.waitForBox(30000), qPrintable(run.describe()));
+        QVERIFY2(run.boxes().first().startsWith(QStringLiteral("Vekora客户端\t16\t")), qPrintable(run.boxes().first()));
+        const QStringList mapped = mappedLibraries(run.process.processId());
+        QVERIFY2(mapsOne(mapped, "libqsqlodbc.so"), qPrintable(mapped.join(QLatin1Char(' '))));
+    }
+#endif
 
     void corruptSettingsNamedWithPath()
     {

@@ -7,6 +7,7 @@
 #include "plantdb.h"
 
 #include <QCoreApplication>
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -20,6 +21,9 @@
 #include <QUdpSocket>
 #include <QUuid>
 #include <QProcess>
+
+#include <cmath>
+#include <numbers>
 
 #ifndef Q_OS_WIN
 #include <condition_variable>
@@ -362,7 +366,41 @@ QProcessEnvironment clientEnvironment(const TestWorld& w, const QString& ini, co
     return env;
 }
 
+QByteArray toneWave()
+{
+    constexpr quint32 kRate = 8000, kFrames = 800;
+    QByteArray wav;
+    QDataStream out(&wav, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out.writeRawData("RIFF", 4);
+    out << quint32(36 + 2 * kFrames);
+    out.writeRawData("WAVEfmt ", 8);
+    out << quint32(16) << quint16(1) << quint16(1) << kRate << quint32(2 * kRate) << quint16(2) << quint16(16);
+    out.writeRawData("data", 4);
+    out << quint32(2 * kFrames);
+    for (quint32 i = 0; i < kFrames; ++i)
+        out << qint16(8000 * std::sin(2 * std::numbers::pi * 440 * i / kRate));
+    return wav;
+}
+
 #ifndef Q_OS_WIN
+QStringList mappedLibraries(qint64 pid)
+{
+    QStringList names;
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    if (!maps.open(QIODevice::ReadOnly))
+        return names;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const qsizetype slash = line.indexOf('/');
+        if (slash < 0)
+            continue;
+        const QString name = QFileInfo(QString::fromLocal8Bit(line.mid(slash))).fileName();
+        if (name.contains(QLatin1String(".so")) && !names.contains(name))
+            names << name;
+    }
+    return names;
+}
+
 QString machineLibrary(const QByteArray& name)
 {
     QFile maps(QStringLiteral("/proc/self/maps"));

@@ -75,6 +75,9 @@ QByteArray fileBytes(const QString& path);
 // Writes `bytes` as the whole file (the test fails when it cannot be opened).
 void writeBytes(const QString& path, const QByteArray& bytes);
 
+// A sound file: a tenth of a second of a 440 Hz tone, 8 kHz 16-bit mono PCM in a RIFF WAVE file.
+QByteArray toneWave();
+
 // The text of the VekError that `action` throws, or "(no error)" when it throws none.
 QString errorOf(const std::function<void()>& action);
 
@@ -87,6 +90,10 @@ QProcessEnvironment clientEnvironment(const TestWorld& w, const QString& ini, co
 // The machine's file of the shared library `name` (e.g. "libz.so.1"): the one this process has mapped,
 // else the first in the usual library folders; empty when there is none.
 QString machineLibrary(const QByteArray& name);
+
+// The file names of the shared objects that process `pid` has mapped now ("libQt6Core.so.6.4.2", ...);
+// empty when its mappings cannot be read.
+QStringList mappedLibraries(qint64 pid);
 
 class QProcess;
 // Sends `signal` to a started process. One that has already ended has no id any more, and a signal to
