@@ -67,7 +67,7 @@ private:
 long residentKiB();
 
 // The client of this build (build/bin's, or the program file given, e.g. the test build) with its
-// version stamp raised from 2.1.2.7 to 2.1.2.8: a newer version.
+// version section (ELF `.vek.version`) raised from 2.1.2.7 to 2.1.2.8: a newer version.
 QByteArray newerClient(const QString& program = {});
 
 // A file's bytes, "<missing>" when it cannot be read.
