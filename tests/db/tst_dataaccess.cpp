@@ -8,6 +8,7 @@
 #include "testworld.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -229,29 +230,36 @@ private Q_SLOTS:
             error = errorOf([&] { c.execute(QStringLiteral("insert into tbl_sys(yhm,kl) values('reply','2')")); });
             waited = clock.elapsed();
         }));
+        // Whatever fails, the writer lets go and the waiting statement ends before the test does.
+        auto end = qScopeGuard([&] {
+            if (own)
+                own->close();
+            if (QSqlDatabase::contains(other)) {
+                QSqlDatabase::database(other, false).close();
+                QSqlDatabase::removeDatabase(other);
+            }
+            waiter->wait();
+        });
         waiter->start();
         QVERIFY(QTest::qWaitFor([&] { return sent.load(); }, 60000));
+        // (Waited for on the event loop: a thread's timed wait does not hold under the moved clock.)
+        const auto statementEnded = [&] { return QTest::qWaitFor([&] { return waiter->isFinished(); }, 60000); };
         if (ownProgram) {
             // Five times the bound after the statement went out, it still waits; then the transaction ends.
             QTest::qWait(5 * bound);
             QVERIFY(!waiter->isFinished());
             own->execute(QStringLiteral("commit tran"));
-            QVERIFY(waiter->wait(60000));
+            QVERIFY(statementEnded());
             QCOMPARE(error, QStringLiteral("(no error)"));
             QVERIFY2(waited >= 5 * bound, qPrintable(QString::number(waited)));
             QCOMPARE(w.lines(QStringLiteral("vek"), QStringLiteral("select yhm, kl from tbl_sys order by yhm")),
                      (QStringList{QStringLiteral("reply|2"), QStringLiteral("send|1")}));
         } else {
             // The other program holds on until the statement has given up.
-            QVERIFY(waiter->wait(60000));
+            QVERIFY(statementEnded());
             QVERIFY2(error.contains(QStringLiteral("database is locked")), qPrintable(error));
             QVERIFY2(waited >= bound, qPrintable(QString::number(waited)));
-            {
-                QSqlDatabase db = QSqlDatabase::database(other, false);
-                QVERIFY(QSqlQuery(db).exec(QStringLiteral("COMMIT")));
-                db.close();
-            }
-            QSqlDatabase::removeDatabase(other);
+            QVERIFY(QSqlQuery(QSqlDatabase::database(other, false)).exec(QStringLiteral("COMMIT")));
             QCOMPARE(w.lines(QStringLiteral("vek"), QStringLiteral("select yhm, kl from tbl_sys order by yhm")),
                      QStringList{QStringLiteral("send|1")});
         }

@@ -39,9 +39,9 @@ OwnWriters& ownWriters()
     return w;
 }
 
-qint64 monotonicMs()
+qint64 monotonicNs()
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 QString errorText(const QSqlError& e)
@@ -176,7 +176,7 @@ void Connection::noteWriting()
 int Connection::busy(void* connection, int count)
 {
     auto* c = static_cast<Connection*>(connection);
-    const qint64 now = monotonicMs();
+    const qint64 now = monotonicNs();
     if (count == 0) {
         c->m_busyWaited = 0;
         c->m_busyLast = now;
@@ -190,12 +190,13 @@ int Connection::busy(void* connection, int count)
     if (!behindOwn)
         c->m_busyWaited += now - c->m_busyLast;
     c->m_busyLast = now;
-    if (c->m_busyWaited >= c->m_busyTimeoutMs)
+    const qint64 left = qint64(c->m_busyTimeoutMs) * 1000000 - c->m_busyWaited;
+    if (left <= 0)
         return 0;
     static constexpr int delays[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50};
     int delay = count < int(std::size(delays)) ? delays[count] : 50;
     if (!behindOwn)
-        delay = int(qMin<qint64>(delay, c->m_busyTimeoutMs - c->m_busyWaited));
+        delay = int(qMin<qint64>(delay, (left + 999999) / 1000000));
     sqlite3_sleep(delay);
     return 1;
 }

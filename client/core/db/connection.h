@@ -80,8 +80,8 @@ private:
     QString m_file;         // the embedded database's file, as SQLite names it
     bool m_writing = false; // counted among the file's write transactions of this program
     int m_busyTimeoutMs = 5000;
-    qint64 m_busyWaited = 0; // of the current wait, the time spent behind other programs
-    qint64 m_busyLast = 0;
+    qint64 m_busyWaited = 0; // of the current wait, the time spent behind other programs (ns)
+    qint64 m_busyLast = 0;   // when the handler last looked (monotonic ns)
     int m_rowsAffected = 0;
     TraceHook m_trace;
 };
