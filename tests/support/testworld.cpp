@@ -35,10 +35,19 @@ TestWorld::TestWorld(bool demo)
     QFile::setPermissions(m_dir.path() + QStringLiteral("/cwd"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QDir::setCurrent(m_dir.path() + QStringLiteral("/cwd"));
     qputenv("VEKORA_REGISTRY", (m_dir.path() + QStringLiteral("/HKLM.reg")).toUtf8());
+    // The runtime folder: the show socket a main window listens on is the world's, never the one of a
+    // suite running beside this one (the machine's default folder is shared by every process of the user).
+    m_hadRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+    m_oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", m_dir.path().toUtf8());
 }
 
 TestWorld::~TestWorld()
 {
+    if (m_hadRuntime)
+        qputenv("XDG_RUNTIME_DIR", m_oldRuntime);
+    else
+        qunsetenv("XDG_RUNTIME_DIR");
     QDir::setCurrent(m_oldCwd);
 }
 
