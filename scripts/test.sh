@@ -29,6 +29,10 @@ on_another_day() { # "yyyy-mm-dd HH:MM:SS"
 }
 on_another_day "2031-12-31 23:59:30"
 on_another_day "2032-02-29 23:59:30"
+# The same suites once more, everything built with the address and undefined-behaviour sanitizers
+# (build-asan/): a finding in any suite or in a program it starts fails the test command.
+echo "== the suites again, built with the sanitizers"
+VEKORA_TESTS_COMPLETE=$complete scripts/sanitize.sh
 # The Debian package of this build: made, installed with dpkg on this machine, started and removed.
 VEK_PACKAGE_NO_BUILD=1 scripts/package.sh deb
 scripts/package-tests.sh

@@ -7,10 +7,17 @@
 #include "core/db/vekerror.h"
 #include "testworld.h"
 
+#include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
+#include <memory>
+#include <optional>
 
 using namespace vek;
 using namespace vek::db;
@@ -177,6 +184,85 @@ private Q_SLOTS:
         QVERIFY(!c.inTransaction());
         QCOMPARE(w.value(QStringLiteral("vek"), QStringLiteral("select count(*) from tbl_main")), QStringLiteral("1"));
         c.rollback(); // nothing open: no error
+    }
+
+    // A statement meets a write transaction held by another connection of this program (as a reply
+    // meets a large send's transaction) or by another program. Behind its own program's transaction it
+    // waits for that transaction's end, however long after the bound that comes; behind another
+    // program it gives up at the bound with the driver's "database is locked".
+    void waitingForAWriter_data()
+    {
+        QTest::addColumn<bool>("ownProgram");
+        QTest::newRow("a connection of this program") << true;
+        QTest::newRow("another program") << false;
+    }
+    void waitingForAWriter()
+    {
+        QFETCH(bool, ownProgram);
+        const int bound = 200;
+        TestWorld w;
+        const QString file = w.dbFile(QStringLiteral("vek"));
+        std::optional<Connection> own;
+        const QString other = QStringLiteral("another program");
+        if (ownProgram) {
+            own.emplace(QStringLiteral("ADOConnection1"), Dialect::SqlServer, QStringLiteral("sqlite:") + file);
+            own->execute(QStringLiteral("begin tran\r\ninsert into tbl_sys(yhm,kl) values('send','1')"));
+            QVERIFY(own->inTransaction());
+        } else {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), other);
+            db.setDatabaseName(file);
+            QVERIFY(db.open());
+            QVERIFY(QSqlQuery(db).exec(QStringLiteral("BEGIN IMMEDIATE")));
+            QVERIFY(QSqlQuery(db).exec(QStringLiteral("insert into tbl_sys(yhm,kl) values('send','1')")));
+        }
+
+        // The waiting statement, on a thread of its own with a connection of its own.
+        std::atomic<bool> sent{false};
+        QString error;
+        qint64 waited = 0;
+        std::unique_ptr<QThread> waiter(QThread::create([&] {
+            Connection c(QStringLiteral("ADOConnection1"), Dialect::SqlServer, QStringLiteral("sqlite:") + file);
+            c.setBusyTimeout(bound);
+            c.open();
+            c.setTrace([&sent](const QString&, const QString&) { sent = true; });
+            QElapsedTimer clock;
+            clock.start();
+            error = errorOf([&] { c.execute(QStringLiteral("insert into tbl_sys(yhm,kl) values('reply','2')")); });
+            waited = clock.elapsed();
+        }));
+        // Whatever fails, the writer lets go and the waiting statement ends before the test does.
+        auto end = qScopeGuard([&] {
+            if (own)
+                own->close();
+            if (QSqlDatabase::contains(other)) {
+                QSqlDatabase::database(other, false).close();
+                QSqlDatabase::removeDatabase(other);
+            }
+            waiter->wait();
+        });
+        waiter->start();
+        QVERIFY(QTest::qWaitFor([&] { return sent.load(); }, 60000));
+        // (Waited for on the event loop: a thread's timed wait does not hold under the moved clock.)
+        const auto statementEnded = [&] { return QTest::qWaitFor([&] { return waiter->isFinished(); }, 60000); };
+        if (ownProgram) {
+            // Five times the bound after the statement went out, it still waits; then the transaction ends.
+            QTest::qWait(5 * bound);
+            QVERIFY(!waiter->isFinished());
+            own->execute(QStringLiteral("commit tran"));
+            QVERIFY(statementEnded());
+            QCOMPARE(error, QStringLiteral("(no error)"));
+            QVERIFY2(waited >= 5 * bound, qPrintable(QString::number(waited)));
+            QCOMPARE(w.lines(QStringLiteral("vek"), QStringLiteral("select yhm, kl from tbl_sys order by yhm")),
+                     (QStringList{QStringLiteral("reply|2"), QStringLiteral("send|1")}));
+        } else {
+            // The other program holds on until the statement has given up.
+            QVERIFY(statementEnded());
+            QVERIFY2(error.contains(QStringLiteral("database is locked")), qPrintable(error));
+            QVERIFY2(waited >= bound, qPrintable(QString::number(waited)));
+            QVERIFY(QSqlQuery(QSqlDatabase::database(other, false)).exec(QStringLiteral("COMMIT")));
+            QCOMPARE(w.lines(QStringLiteral("vek"), QStringLiteral("select yhm, kl from tbl_sys order by yhm")),
+                     QStringList{QStringLiteral("send|1")});
+        }
     }
 
     void closeAndReopen()

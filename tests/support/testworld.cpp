@@ -42,10 +42,19 @@ TestWorld::TestWorld(bool demo)
     QFile::setPermissions(m_dir.path() + QStringLiteral("/cwd"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QDir::setCurrent(m_dir.path() + QStringLiteral("/cwd"));
     qputenv("VEKORA_REGISTRY", (m_dir.path() + QStringLiteral("/HKLM.reg")).toUtf8());
+    // The runtime folder: the show socket a main window listens on is the world's, never the one of a
+    // suite running beside this one (the machine's default folder is shared by every process of the user).
+    m_hadRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+    m_oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", m_dir.path().toUtf8());
 }
 
 TestWorld::~TestWorld()
 {
+    if (m_hadRuntime)
+        qputenv("XDG_RUNTIME_DIR", m_oldRuntime);
+    else
+        qunsetenv("XDG_RUNTIME_DIR");
     QDir::setCurrent(m_oldCwd);
 }
 
@@ -220,14 +229,16 @@ QByteArray newerClient(const QString& program)
     QByteArray client = f.readAll();
     const QByteArray stamp = QByteArray::fromHex("0100020007000200"); // 2.1.2.7 in the version section
     const QByteArray newer = QByteArray::fromHex("0100020008000200");
-    // In an ELF file the stamp is looked for in its section only: the same eight bytes may stand
-    // elsewhere (in the debugging information, say).
+    // The stamp is the one the build put into the version section, found through the file's section
+    // headers as the version check finds it; the same eight bytes elsewhere in the file (in the
+    // debugging information, say) are not the version and stay as they are.
     const qsizetype section = elfSectionOffset(client, ".vek.version");
-    if (section >= 0 && client.mid(section, stamp.size()) == stamp)
-        return client.replace(section, stamp.size(), newer);
-    if (client.count(stamp) != 1)
-        qFatal("the client's version stamp 2.1.2.7 was not found exactly once");
-    return client.replace(stamp, newer);
+    if (section < 0 || section > client.size() - stamp.size())
+        qFatal("the built client %s has no version section", qPrintable(f.fileName()));
+    if (client.mid(section, stamp.size()) != stamp)
+        qFatal("the version section of %s holds %s, not 2.1.2.7", qPrintable(f.fileName()),
+               client.mid(section, stamp.size()).toHex(' ').constData());
+    return client.replace(section, stamp.size(), newer);
 }
 
 QString TestWorld::value(const QString& role, const QString& select) const

@@ -12,8 +12,9 @@
 #include <memory>
 
 // A temporary world for one test: the four embedded databases built from db/ (schema only, or with the
-// demo plant), settings pointing at them, a registry file, a working directory of its own, and the
-// workstation the test's data modules share (its clock, GUIDs and statement trace are the test's).
+// demo plant), settings pointing at them, a registry file, a working directory and a runtime folder of
+// its own, and the workstation the test's data modules share (its clock, GUIDs and statement trace are
+// the test's).
 class TestWorld {
 public:
     explicit TestWorld(bool demo = false);
@@ -42,6 +43,8 @@ public:
 private:
     QTemporaryDir m_dir;
     QString m_oldCwd;
+    QByteArray m_oldRuntime;
+    bool m_hadRuntime = false;
     std::shared_ptr<vek::Workstation> m_workstation = std::make_shared<vek::Workstation>();
 };
 
@@ -67,7 +70,7 @@ private:
 long residentKiB();
 
 // The client of this build (build/bin's, or the program file given, e.g. the test build) with its
-// version stamp raised from 2.1.2.7 to 2.1.2.8: a newer version.
+// version section (ELF `.vek.version`) raised from 2.1.2.7 to 2.1.2.8: a newer version.
 QByteArray newerClient(const QString& program = {});
 
 // A file's bytes, "<missing>" when it cannot be read.

@@ -7,6 +7,8 @@
 #include <sqlite3.h>
 
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -17,6 +19,8 @@
 #include <atomic>
 #include <optional>
 #include <type_traits>
+#include <chrono>
+#include <iterator>
 
 namespace vek::db {
 
@@ -24,6 +28,24 @@ namespace {
 
 
 std::atomic<quint64> connectionSerial{0};
+
+// The embedded databases' files in which connections of this program hold a write transaction, with
+// how many do (SQLite lets one at a time).
+struct OwnWriters {
+    QMutex mutex;
+    QHash<QString, int> files;
+};
+
+OwnWriters& ownWriters()
+{
+    static OwnWriters w;
+    return w;
+}
+
+qint64 monotonicNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 QString errorText(const QSqlError& e)
 {
@@ -115,7 +137,8 @@ void Connection::openHere()
         QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
         url.setQuery(QStringLiteral("mode=rw"));
         db.setDatabaseName(url.toString(QUrl::FullyEncoded));
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
+        // The driver's own wait, until the handler below takes its place once the file is open.
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(m_busyTimeoutMs));
     } else if (m_locator.startsWith(QLatin1String("odbc:"), Qt::CaseInsensitive)) {
         m_sqlite = false;
         db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_qtName);
@@ -149,6 +172,9 @@ void Connection::openHere()
         if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0) {
             m_sqliteHandle = *static_cast<sqlite3* const*>(h.constData());
             sqlitecompat::registerFunctions(static_cast<sqlite3*>(m_sqliteHandle));
+            const char* file = sqlite3_db_filename(static_cast<sqlite3*>(m_sqliteHandle), "main");
+            m_file = file ? QString::fromUtf8(file) : QString();
+            sqlite3_busy_handler(static_cast<sqlite3*>(m_sqliteHandle), &Connection::busy, this);
         }
     }
 }
@@ -161,13 +187,58 @@ void Connection::close()
 void Connection::closeHere()
 {
     m_sqliteHandle = nullptr;
-    if (!QSqlDatabase::contains(m_qtName))
-        return;
-    {
-        QSqlDatabase db = QSqlDatabase::database(m_qtName, false);
-        db.close();
+    if (QSqlDatabase::contains(m_qtName)) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_qtName, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(m_qtName);
     }
-    QSqlDatabase::removeDatabase(m_qtName);
+    noteWriting(); // closed, its transaction ended with it
+}
+
+void Connection::noteWriting()
+{
+    const bool writing = m_sqliteHandle && sqlite3_txn_state(static_cast<sqlite3*>(m_sqliteHandle), "main") == SQLITE_TXN_WRITE;
+    if (writing == m_writing)
+        return;
+    OwnWriters& w = ownWriters();
+    QMutexLocker lock(&w.mutex);
+    if (writing)
+        ++w.files[m_file];
+    else if (--w.files[m_file] <= 0)
+        w.files.remove(m_file);
+    m_writing = writing;
+}
+
+// SQLite's busy handler: called while another connection holds the lock a statement needs; 0 gives
+// up with "database is locked". Only the time spent behind other programs counts towards the bound.
+int Connection::busy(void* connection, int count)
+{
+    auto* c = static_cast<Connection*>(connection);
+    const qint64 now = monotonicNs();
+    if (count == 0) {
+        c->m_busyWaited = 0;
+        c->m_busyLast = now;
+    }
+    bool behindOwn = false;
+    if (!c->m_writing) {
+        OwnWriters& w = ownWriters();
+        QMutexLocker lock(&w.mutex);
+        behindOwn = w.files.value(c->m_file) > 0;
+    }
+    if (!behindOwn)
+        c->m_busyWaited += now - c->m_busyLast;
+    c->m_busyLast = now;
+    const qint64 left = qint64(c->m_busyTimeoutMs) * 1000000 - c->m_busyWaited;
+    if (left <= 0)
+        return 0;
+    static constexpr int delays[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50};
+    int delay = count < int(std::size(delays)) ? delays[count] : 50;
+    if (!behindOwn)
+        delay = int(qMin<qint64>(delay, (left + 999999) / 1000000));
+    sqlite3_sleep(delay);
+    return 1;
 }
 
 bool Connection::fileMoved() const
@@ -211,7 +282,10 @@ RowSet Connection::run(const QString& text, bool wantRows)
     for (const QString& stmt : statements) {
         QSqlQuery q(db);
         q.setForwardOnly(true);
-        if (!q.exec(stmt))
+        const bool done = q.exec(stmt);
+        if (m_sqlite)
+            noteWriting();
+        if (!done)
             throw VekError(errorText(q.lastError()));
         if (!q.isSelect() && q.numRowsAffected() > 0)
             m_rowsAffected += q.numRowsAffected();

@@ -64,6 +64,13 @@ public:
     // before the connection opens).
     void setTimeout(int seconds) { m_timeoutSeconds = seconds; }
 
+    // How long a statement on an embedded database waits for another program's write lock before it
+    // fails with "database is locked" (5 s). A write transaction of another connection of this program
+    // is waited for to its end: each of them is a job that ends by itself (a send's transaction, a
+    // single statement), and failing behind one of them would fail the user's work for the machine's
+    // slowness. A connection that holds a write transaction itself waits no longer than the bound.
+    void setBusyTimeout(int ms) { m_busyTimeoutMs = ms; }
+
     // Sees each statement text this connection sends, before it is sent.
     void setTrace(TraceHook hook) { m_trace = std::move(hook); }
     const TraceHook& trace() const { return m_trace; }
@@ -78,6 +85,8 @@ private:
     bool isOpenHere() const;
     void ensureOpen();
     bool fileMoved() const; // the embedded database's file is no longer the one at its path
+    void noteWriting();     // counts this connection's write transaction among its file's, or not
+    static int busy(void* connection, int count);
 
     QString m_name;
     Dialect m_dialect;
@@ -85,6 +94,11 @@ private:
     QString m_qtName; // name of the underlying QSqlDatabase
     bool m_sqlite = false;
     void* m_sqliteHandle = nullptr;
+    QString m_file;         // the embedded database's file, as SQLite names it
+    bool m_writing = false; // counted among the file's write transactions of this program
+    int m_busyTimeoutMs = 5000;
+    qint64 m_busyWaited = 0; // of the current wait, the time spent behind other programs (ns)
+    qint64 m_busyLast = 0;   // when the handler last looked (monotonic ns)
     int m_rowsAffected = 0;
     TraceHook m_trace;
     Worker* m_worker = nullptr;
