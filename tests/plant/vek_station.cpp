@@ -304,6 +304,21 @@ private:
         });
     }
 
+    // Runs `then` once the main window's data module has no work under way on its worker.
+    void whenWorkerIdle(std::function<void()> then)
+    {
+        auto* poll = new QTimer(this);
+        connect(poll, &QTimer::timeout, this, [this, poll, then, m = QPointer<Tmain>(mainWindow())] {
+            if (m && m->dataModule().worker().pending() > 0)
+                return;
+            poll->deleteLater();
+            if (!m)
+                return fail(QStringLiteral("the main window went away"));
+            then();
+        });
+        poll->start(10);
+    }
+
     void run(const QStringList& f)
     {
         const QString& cmd = f.value(0);
@@ -350,9 +365,10 @@ private:
             if (!item || !item->isVisible())
                 return fail(QStringLiteral("no visible item ") + arg(1));
             click(item);
-            // A sign-in answers once its message is shown.
+            // A sign-in answers once its message is shown; a page once what it reads on the data
+            // module's worker has come, so that the next command finds it filled.
             return whenSettled(mainWindow()->findChild<AttendanceSignIn*>(), [this] {
-                finish({QStringLiteral("ok"), mainWindow()->findChild<QLabel*>(QStringLiteral("pt_title"))->text()});
+                whenWorkerIdle([this] { finish({QStringLiteral("ok"), mainWindow()->findChild<QLabel*>(QStringLiteral("pt_title"))->text()}); });
             });
         }
         if (cmd == QLatin1String("choose") || cmd == QLatin1String("subject") || cmd == QLatin1String("send")) {
