@@ -118,8 +118,12 @@ Tmain::~Tmain()
     leaveWorkstation(false);
 }
 
-void Tmain::finishSends()
+void Tmain::finishSends(bool handedOverFirst)
 {
+    // Work handed to the worker first (the recipients of a send being looked up): a send it starts is
+    // then among those brought to their end. It ends within the driver's time-outs.
+    while (handedOverFirst && m_dm.worker().pending() > 0)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     for (notices::NoticeSend* send : m_dm.workstation().sendsUnderWay())
         send->finishNow();
 }

@@ -109,8 +109,9 @@ public:
     // tray icon and clears the user's online address. `quietly` when the window system is gone and
     // nothing may be shown: only the address is cleared, and a failure is not reported.
     void leaveWorkstation(bool quietly);
-    // Brings every notice send under way to its result now (the program is ending).
-    void finishSends();
+    // Brings every notice send under way to its result now (the program is ending); first, unless told
+    // not to (no event loop is left), lets the work handed to the worker end, a send it starts among them.
+    void finishSends(bool handedOverFirst = true);
     // "退出" confirmed: the client ends now, or, while sends are under way, once they have ended. Their
     // progress is shown meanwhile in a small window of its own (object name "sendProgress"), their
     // datagrams go without the pause, and the window's thread keeps answering.

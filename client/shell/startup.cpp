@@ -91,7 +91,7 @@ int runClient(int argc, char** argv)
     // log-out (its outcome goes to the log), and the address is cleared.
     app.setAtExit([main = mainWindow.get()] {
         platform::sendBoxesToLog();
-        main->finishSends();
+        main->finishSends(false); // the display is gone: no event loop to take the worker's outcomes
         main->leaveWorkstation(true);
     });
 

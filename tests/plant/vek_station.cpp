@@ -399,7 +399,16 @@ private:
             click(childOf<QPushButton>(page, "Button3"));
             if (!page->isSending())
                 return finish({QStringLiteral("ok")});
-            report({QStringLiteral("send"), QStringLiteral("started")});
+            // The recipients are looked up on the worker first: "started" once the rows are being stored.
+            auto* started = new QTimer(this);
+            connect(started, &QTimer::timeout, this, [this, started, p = QPointer<Tfstz>(page)] {
+                if (p && p->isSending() && childOf<QLabel>(p, "lbl_progress")->isHidden())
+                    return;
+                started->deleteLater();
+                if (p && p->isSending())
+                    report({QStringLiteral("send"), QStringLiteral("started")});
+            });
+            started->start(5);
             // The datagrams go out from the event loop: the command ends with the send's result.
             auto* done = new QObject(this);
             auto answer = [this, done](const QStringList& reply) {
@@ -410,6 +419,7 @@ private:
                 finish(reply);
             };
             connect(page, &Tfstz::sendEnded, done, [answer] { answer({QStringLiteral("ok")}); });
+            connect(page, &Tfstz::settled, done, [answer] { answer({QStringLiteral("ok")}); }); // nothing to send
             connect(page, &QObject::destroyed, done, [answer] {
                 answer({QStringLiteral("err"), QStringLiteral("the send page went away during the send")});
             });
